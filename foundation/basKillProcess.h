@@ -1,0 +1,8 @@
+#pragma once
+// Stopping other programs and Windows itself.
+namespace zel {
+
+bool KillProcess(long processID, long exitCode);
+void ShutdownPC(bool reboot, bool force);
+
+} // namespace zel

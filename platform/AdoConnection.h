@@ -1,0 +1,161 @@
+#pragma once
+// Database connections and result sets in ADO's terms, over Qt SQL.
+//
+// A connection is opened from the ADO connection string that the system builds and stores:
+//  - "DRIVER={PostgreSQL Unicode};SERVER=..;PORT=..;DATABASE=..;UID=..;PWD=.." opens PostgreSQL
+//    (QPSQL) and reports the provider "MSDASQL";
+//  - "Provider=SQLOLEDB;Data Source=..;Initial Catalog=..;User ID=..;Password=.." opens SQL Server
+//    through QODBC and FreeTDS and reports "SQLOLEDB";
+//  - "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>" opens the SQLite file that stands in for
+//    the Access database and reports "Microsoft.Jet.OLEDB.4.0";
+//  - "Provider=MSDAORA;..." fails with a clear error (no Oracle client here).
+// Driver and provider names match without regard to case, with a version suffix allowed.
+// Every failure throws zel::DbError with the database's message.
+#include "platform/Error.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <memory>
+
+struct pg_conn;
+struct sqlite3;
+
+namespace zel {
+
+// ADO data type codes, as the Parts name them.
+enum AdoType {
+    adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
+    adBSTR = 8, adBoolean = 11, adDecimal = 14, adTinyInt = 16, adUnsignedTinyInt = 17,
+    adUnsignedSmallInt = 18, adUnsignedInt = 19, adBigInt = 20, adUnsignedBigInt = 21, adGUID = 72,
+    adBinary = 128, adChar = 129, adWChar = 130, adNumeric = 131, adDBDate = 133, adDBTime = 134,
+    adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203,
+    adVarBinary = 204, adLongVarBinary = 205
+};
+
+// Which database engine stands behind a connection.
+enum class DbKind { None, PostgreSQL, SQLite, SqlServer };
+
+class Connection;
+
+// One column of a result set: name, ADO type from the column's declared type, and the value of
+// the current row.
+struct FieldInfo
+{
+    QString name;
+    int type = adVarWChar;
+    int definedSize = 0;
+};
+
+// A result set, read whole when opened (a client-side cursor): forward and back, counted.
+class Recordset
+{
+public:
+    Recordset(QVector<FieldInfo> fields, QVector<QVector<QVariant>> rows);
+
+    bool EOF_() const { return m_pos >= m_rows.size(); }
+    bool BOF() const { return m_pos < 0 || m_rows.isEmpty(); }
+    void MoveNext() { if (m_pos < m_rows.size()) ++m_pos; }
+    void MovePrevious() { if (m_pos >= 0) --m_pos; }
+    void MoveFirst() { m_pos = 0; }
+    void MoveLast() { m_pos = m_rows.isEmpty() ? 0 : m_rows.size() - 1; }
+    int AbsolutePosition() const { return m_pos; }  // 0-based here
+    void setAbsolutePosition(int pos) { m_pos = pos; }
+    int RecordCount() const { return m_rows.size(); }
+    int FieldCount() const { return m_fields.size(); }
+    const FieldInfo& fieldInfo(int index) const { return m_fields.at(index); }
+    // Index of a field by name without regard to case; -1 when missing.
+    int fieldIndex(const QString& name) const;
+    // The value of the current row. Null for SQL NULL. Dates come as QDateTime (QDate for date-only
+    // columns), integers as qlonglong, floating and exact numbers as double, texts as QString.
+    QVariant value(int index) const;
+    // By name; throws DbError when the field is missing or there is no current row.
+    QVariant value(const QString& name) const;
+    QVariant operator[](const QString& name) const { return value(name); }
+    // The exact decimal text of a numeric value as the database holds it ("106.050" for a
+    // numeric(10,3)); the text of any other value. Empty for null.
+    QString exactText(int index) const;
+    void Close() { m_rows.clear(); m_pos = 0; }
+    const QVector<QVector<QVariant>>& rows() const { return m_rows; }
+
+private:
+    QVector<FieldInfo> m_fields;
+    QVector<QVector<QVariant>> m_rows;
+    int m_pos = 0;
+};
+using RecordsetPtr = std::unique_ptr<Recordset>;
+
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    void setConnectionString(const QString& cs) { m_connStr = cs; }
+    const QString& ConnectionString() const { return m_connStr; }
+    void setConnectionTimeout(int seconds) { m_connTimeout = seconds; }
+    int ConnectionTimeout() const { return m_connTimeout; }
+    // Statement time limit in seconds; 0 means none.
+    void setCommandTimeout(int seconds);
+    int CommandTimeout() const { return m_cmdTimeout; }
+
+    // Opens the connection named by the connection string. Throws DbError.
+    void Open();
+    void Close();
+    bool isOpen() const;
+    // The ADO provider name: "MSDASQL", "SQLOLEDB", "Microsoft.Jet.OLEDB.4.0"; empty before Open.
+    QString Provider() const;
+    DbKind kind() const { return m_kind; }
+
+    // Runs a statement; *recordsAffected receives the rows it changed. Throws DbError.
+    void Execute(const QString& sql, qint64* recordsAffected = nullptr);
+    // Runs a query and reads its whole result. Throws DbError.
+    RecordsetPtr OpenRecordset(const QString& sql);
+    // Runs a statement with positional "?" parameters bound in order. Throws DbError.
+    RecordsetPtr OpenRecordset(const QString& sql, const QVariantList& params);
+    void Execute(const QString& sql, const QVariantList& params, qint64* recordsAffected = nullptr);
+
+    // Transactions. Depth counts BeginTrans calls not yet committed or rolled back.
+    void BeginTrans();
+    void CommitTrans();
+    void RollbackTrans();
+    int transactionDepth() const { return m_transDepth; }
+    // Savepoints inside an open transaction (names are the caller's constants).
+    void Savepoint(const QString& name);
+    void ReleaseSavepoint(const QString& name);
+    void RollbackToSavepoint(const QString& name);
+
+    // True when the table exists on this connection (from the catalogue, never a failing query).
+    bool tableExists(const QString& table);
+    // Column names of a table as the catalogue gives them (empty when no such table).
+    QStringList tableColumns(const QString& table);
+
+    // The underlying handles, for bulk work.
+    QSqlDatabase& database() { return m_db; }
+    pg_conn* pgHandle();      // nullptr unless PostgreSQL
+    sqlite3* sqliteHandle();  // nullptr unless SQLite
+
+    // Parsed attributes of an ADO connection string ("Data Source", "UID", ...), keys in upper case.
+    static QMap<QString, QString> parseConnectionString(const QString& cs);
+    // The connection string with the values of its password attributes (PWD, Password,
+    // Jet OLEDB:Database Password) left out: the only form ever shown or logged.
+    static QString maskPasswords(const QString& cs);
+
+private:
+    QString m_connStr;
+    QString m_provider;
+    QString m_qtName;
+    QSqlDatabase m_db;
+    DbKind m_kind = DbKind::None;
+    int m_connTimeout = 15;
+    int m_cmdTimeout = 0;
+    int m_transDepth = 0;
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+} // namespace zel

@@ -1,0 +1,126 @@
+#pragma once
+// The services of the operating system and the window system that the programs use: names,
+// sound, message and input boxes, the busy pointer, processes, the shell and shutdown.
+// The Qt implementation serves the programs; RecordingSystemServices serves the tests, where it
+// records every call and answers boxes from a script.
+#include <QString>
+#include <QStringList>
+#include <QList>
+#include <functional>
+#include <memory>
+
+namespace zel {
+
+// Message box buttons and results, with the platform's values.
+enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
+                  vbRetryCancel = 5 };
+enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+
+// A started process, held by a handle that stays valid after the process ended, so that the
+// process is never confused with a later one of the same id.
+class ProcessHandle
+{
+public:
+    virtual ~ProcessHandle() = default;
+    virtual qint64 pid() const = 0;
+    virtual bool isRunning() = 0;
+    // The exit code once the process ended; -1 while it runs or when it was killed by a signal.
+    virtual int exitCode() = 0;
+    // Ends the process; true when it was running and was ended.
+    virtual bool terminate() = 0;
+};
+using ProcessHandlePtr = std::shared_ptr<ProcessHandle>;
+
+class SystemServices
+{
+public:
+    virtual ~SystemServices() = default;
+
+    virtual QString computerName() = 0;
+    virtual QString userName() = 0;
+    virtual void beep() = 0;
+    // A modal message box; returns one of MsgResult.
+    virtual int messageBox(const QString& text, int buttons, MsgIcon icon, const QString& title) = 0;
+    // The text input box: prompt, title, default answer; an empty text when cancelled.
+    virtual QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    // Busy (hourglass) pointer on or off; resetPointer puts the default arrow back.
+    virtual void setBusyPointer(bool busy) = 0;
+    virtual void resetPointer() = 0;
+    virtual bool isBusyPointer() = 0;
+    // Lets the window system process pending events once (DoEvents).
+    virtual void processEvents() = 0;
+
+    // Starts a command line (program and arguments, split as a Windows command line is) in
+    // workingDir (empty: the current folder). windowStyle follows the platform's show codes
+    // (1 normal, 6 minimised). Returns null and sets *error when the program cannot be started.
+    virtual ProcessHandlePtr startProcess(const QString& commandLine, const QString& workingDir, int windowStyle,
+                                          QString* error) = 0;
+    // Ends the process with that id; false when there is none or it cannot be ended.
+    virtual bool killProcessId(qint64 pid, int exitCode) = 0;
+    // Opens a file or a command with the program associated with it; returns the shell's
+    // result (above 32 when it was opened).
+    virtual int shellOpen(const QString& path, const QString& params, const QString& workingDir, int showCmd) = 0;
+    // Asks the system to shut down or restart.
+    virtual void shutdown(bool reboot, bool force) = 0;
+};
+
+// The services in use: the Qt implementation unless a test installed another.
+SystemServices& sys();
+// Installs services (ownership stays with the caller); nullptr restores the Qt implementation.
+void setSystemServices(SystemServices* services);
+
+// The implementation for the tests: records calls, answers from a queue.
+class RecordingSystemServices : public SystemServices
+{
+public:
+    struct Box
+    {
+        QString text;
+        int buttons;
+        MsgIcon icon;
+        QString title;
+    };
+
+    QString pcName = QStringLiteral("TESTPC");
+    QString user = QStringLiteral("tester");
+    int beeps = 0;
+    QList<Box> boxes;
+    QList<int> boxAnswers;            // answers of the next boxes; vbOK (or vbYes) when empty
+    QStringList inputAnswers;         // answers of the next input boxes; empty text when empty
+    QStringList inputPrompts;
+    bool busy = false;
+    int pointerResets = 0;
+    QStringList started;              // command lines given to startProcess
+    QStringList opened;               // paths given to shellOpen
+    QList<qint64> killed;
+    int shellResult = 42;
+    QList<QPair<bool, bool>> shutdowns;
+    bool realProcesses = true;        // startProcess runs the command for real
+
+    QString computerName() override { return pcName; }
+    QString userName() override { return user; }
+    void beep() override { ++beeps; }
+    int messageBox(const QString& text, int buttons, MsgIcon icon, const QString& title) override;
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    void setBusyPointer(bool b) override { busy = b; }
+    void resetPointer() override { busy = false; ++pointerResets; }
+    bool isBusyPointer() override { return busy; }
+    void processEvents() override;
+    ProcessHandlePtr startProcess(const QString& commandLine, const QString& workingDir, int windowStyle,
+                                  QString* error) override;
+    bool killProcessId(qint64 pid, int exitCode) override;
+    int shellOpen(const QString& path, const QString& params, const QString& workingDir, int showCmd) override;
+    void shutdown(bool reboot, bool force) override { shutdowns.append({reboot, force}); }
+};
+
+// Installs a RecordingSystemServices for the lifetime of the guard.
+class ScopedRecordingServices
+{
+public:
+    ScopedRecordingServices() { setSystemServices(&rec); }
+    ~ScopedRecordingServices() { setSystemServices(nullptr); }
+    RecordingSystemServices rec;
+};
+
+} // namespace zel
