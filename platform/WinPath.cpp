@@ -1,0 +1,85 @@
+#include "platform/WinPath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+namespace zel {
+
+QString nativePath(const QString& path)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter()) {
+        const QChar drive = p.at(0).toUpper();
+        QString root = qEnvironmentVariable(qPrintable(QStringLiteral("ZEL_DRIVE_%1").arg(drive)));
+        if (root.isEmpty())
+            root = QDir::homePath() + QStringLiteral("/zel/") + drive;
+        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+            root.chop(1);
+        QString rest = p.mid(2);
+        if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
+            rest.prepend(QLatin1Char('/'));
+        p = root + rest;
+    }
+    return p;
+}
+
+QString resolvePath(const QString& path)
+{
+    const QString p = nativePath(path);
+    if (p.isEmpty() || QFileInfo::exists(p))
+        return p;
+    const bool absolute = p.startsWith(QLatin1Char('/'));
+    const QStringList parts = p.split(QLatin1Char('/'));
+    QString current = absolute ? QStringLiteral("/") : QString();
+    bool matching = true;
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString& part = parts.at(i);
+        if (part.isEmpty()) {
+            if (i == parts.size() - 1 && i > 0)
+                current += QLatin1Char('/');
+            continue;
+        }
+        QString name = part;
+        if (matching && part != QLatin1String(".") && part != QLatin1String("..")) {
+            const QString base = current.isEmpty() ? QStringLiteral(".") : current;
+            if (!QFileInfo::exists(current + part)) {
+                const QStringList entries =
+                    QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+                bool found = false;
+                for (const QString& e : entries) {
+                    if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                        name = e;
+                        found = true;
+                        break;
+                    }
+                }
+                if (!found)
+                    matching = false;
+            }
+        }
+        current += name;
+        if (i < parts.size() - 1)
+            current += QLatin1Char('/');
+    }
+    return current;
+}
+
+QString programDir()
+{
+    QString dir = QCoreApplication::applicationDirPath();
+    if (dir.isEmpty())
+        dir = QDir::currentPath();
+    return dir;
+}
+
+QString programName()
+{
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.isEmpty())
+        name = QCoreApplication::applicationName();
+    return name;
+}
+
+} // namespace zel
