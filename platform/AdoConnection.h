@@ -10,10 +10,17 @@
 //    the Access database and reports "Microsoft.Jet.OLEDB.4.0";
 //  - "Provider=MSDAORA;..." fails with a clear error (no Oracle client here).
 // Driver and provider names match without regard to case, with a version suffix allowed.
-// Every failure throws zel::DbError with the database's message.
+// Every failure throws zel::DbError with the database's message (never a password).
+//
+// On the SQLite stand-in for Jet, statements are first rewritten as platform/JetSql.h says
+// ("#2024/01/05#" literals, "@@IDENTITY"), and columns declared without a type (expressions)
+// take their type from their values: a column whose texts all read as dates comes back as
+// dates, as Jet gives them for Max(FileDate) and the like.
 #include "platform/Error.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -21,12 +28,13 @@
 #include <QVector>
 #include <memory>
 
+class QSqlQuery;
 struct pg_conn;
 struct sqlite3;
 
 namespace zel {
 
-// ADO data type codes, as the Parts name them.
+// ADO data type codes, with ADO's names.
 enum AdoType {
     adEmpty = 0, adSmallInt = 2, adInteger = 3, adSingle = 4, adDouble = 5, adCurrency = 6, adDate = 7,
     adBSTR = 8, adBoolean = 11, adDecimal = 14, adTinyInt = 16, adUnsignedTinyInt = 17,
@@ -71,6 +79,7 @@ public:
     int fieldIndex(const QString& name) const;
     // The value of the current row. Null for SQL NULL. Dates come as QDateTime (QDate for date-only
     // columns), integers as qlonglong, floating and exact numbers as double, texts as QString.
+    // Throws DbError when there is no current row or no such field.
     QVariant value(int index) const;
     // By name; throws DbError when the field is missing or there is no current row.
     QVariant value(const QString& name) const;
@@ -82,8 +91,11 @@ public:
     const QVector<QVector<QVariant>>& rows() const { return m_rows; }
 
 private:
+    friend class Connection;
     QVector<FieldInfo> m_fields;
     QVector<QVector<QVariant>> m_rows;
+    // Per field, the exact text of every row's value (numeric fields only; empty otherwise).
+    QVector<QVector<QString>> m_exact;
     int m_pos = 0;
 };
 using RecordsetPtr = std::unique_ptr<Recordset>;
@@ -100,7 +112,9 @@ public:
     const QString& ConnectionString() const { return m_connStr; }
     void setConnectionTimeout(int seconds) { m_connTimeout = seconds; }
     int ConnectionTimeout() const { return m_connTimeout; }
-    // Statement time limit in seconds; 0 means none.
+    // Statement time limit in seconds; 0 means none. PostgreSQL: the session's statement_timeout,
+    // set at Open and whenever it changes on an open connection. SQLite: a statement still running
+    // then is interrupted. SQL Server through QODBC: not applied (Qt offers no statement time-out).
     void setCommandTimeout(int seconds);
     int CommandTimeout() const { return m_cmdTimeout; }
 
@@ -112,20 +126,28 @@ public:
     QString Provider() const;
     DbKind kind() const { return m_kind; }
 
-    // Runs a statement; *recordsAffected receives the rows it changed. Throws DbError.
+    // Runs a statement; *recordsAffected receives the rows it changed (0 for statements that
+    // change no rows, -1 for a query). On SQLite a script of several statements runs one by one
+    // (the count is the last statement's). Throws DbError.
     void Execute(const QString& sql, qint64* recordsAffected = nullptr);
     // Runs a query and reads its whole result. Throws DbError.
     RecordsetPtr OpenRecordset(const QString& sql);
-    // Runs a statement with positional "?" parameters bound in order. Throws DbError.
+    // Runs a statement with positional "?" parameters bound in order. Throws DbError. Date-times
+    // are bound as their wall-clock text (SQLite: 'YYYY/MM/DD hh:mm:ss', as the system writes
+    // dates), so no time-zone conversion moves them.
     RecordsetPtr OpenRecordset(const QString& sql, const QVariantList& params);
     void Execute(const QString& sql, const QVariantList& params, qint64* recordsAffected = nullptr);
 
-    // Transactions. Depth counts BeginTrans calls not yet committed or rolled back.
+    // Transactions. Depth counts BeginTrans calls not yet committed or rolled back. They do not
+    // nest: BeginTrans inside one throws (use savepoints), and CommitTrans or RollbackTrans
+    // without one throws. On PostgreSQL a failed statement aborts the transaction; committing it
+    // then throws and ends it.
     void BeginTrans();
     void CommitTrans();
     void RollbackTrans();
     int transactionDepth() const { return m_transDepth; }
-    // Savepoints inside an open transaction (names are the caller's constants).
+    // Savepoints inside an open transaction (names are the caller's constants: plain names of
+    // letters, digits and "_", or DbError).
     void Savepoint(const QString& name);
     void ReleaseSavepoint(const QString& name);
     void RollbackToSavepoint(const QString& name);
@@ -145,8 +167,25 @@ public:
     // The connection string with the values of its password attributes (PWD, Password,
     // Jet OLEDB:Database Password) left out: the only form ever shown or logged.
     static QString maskPasswords(const QString& cs);
+    // The ODBC connection string (FreeTDS) that a "Provider=SQLOLEDB" connection string opens.
+    // Data Source may be "host", "host,port" or "host\instance". Throws DbError on a bad port.
+    static QString odbcConnectionString(const QString& adoConnStr);
 
 private:
+    void openPostgres(const QMap<QString, QString>& attrs);
+    void openSqlServer();
+    void openJet(const QMap<QString, QString>& attrs, const QString& provider);
+    void addQtDatabase(const QString& driver);
+    [[noreturn]] void failOpen(const QString& password);
+    void dropQtDatabase();
+    void requireOpen() const;
+    void execSession(const QString& sql);
+    void applyCommandTimeout();
+    bool serverInTransaction();
+    QSqlQuery runStatement(const QString& sql, const QVariantList* params);
+    qint64 runCounted(const QString& sql, const QVariantList* params);
+    RecordsetPtr readRecordset(const QString& sql, const QVariantList* params);
+
     QString m_connStr;
     QString m_provider;
     QString m_qtName;
@@ -155,6 +194,11 @@ private:
     int m_connTimeout = 15;
     int m_cmdTimeout = 0;
     int m_transDepth = 0;
+    // The statement time-out was set inside the open transaction: a rollback undoes it on the
+    // server, so it is set again then.
+    bool m_timeoutSetInTrans = false;
+    // When the running statement must end (SQLite checks it while it works).
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
 

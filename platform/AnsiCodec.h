@@ -6,6 +6,9 @@
 
 namespace zel::ansi {
 
+// The converter name of Microsoft's CP950 in Qt (ICU). The name "CP950" selects IBM's variant.
+inline constexpr const char kCodecName[] = "windows-950";
+
 // Text to CP950 bytes. A character that CP950 cannot hold becomes '?' and clears *ok.
 QByteArray encode(const QString& text, bool* ok = nullptr);
 // CP950 bytes to text. An invalid byte sequence becomes U+FFFD and clears *ok.
@@ -16,6 +19,18 @@ int byteLength(const QString& text);
 // a double-byte character as its two-byte code read as a signed 16-bit number.
 int ansiCode(QChar ch);
 // The character whose CP950 code is `code` (the reverse of ansiCode); Chr() of the platform.
+// Codes from -32768 to 65535 are accepted (a double-byte code either signed or unsigned);
+// others throw zel::Error 5 "Invalid procedure call or argument", as Chr() raises.
 QString fromAnsiCode(int code);
+
+// True when CP950 byte b starts a double-byte character.
+inline bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+// The length of the longest prefix of the CP950 bytes that is at most maxBytes long and does
+// not end in the middle of a double-byte character.
+int cutPoint(const QByteArray& bytes, int maxBytes);
+
+// The start-up check of the codec: A3E1 must decode to the euro sign and F9D6 to U+7881 (碁),
+// which a missing or different conversion table gets wrong. On failure *problem says why.
+bool selfCheck(QString* problem = nullptr);
 
 } // namespace zel::ansi

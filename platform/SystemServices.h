@@ -54,14 +54,22 @@ public:
     // Starts a command line (program and arguments, split as a Windows command line is) in
     // workingDir (empty: the current folder). windowStyle follows the platform's show codes
     // (1 normal, 6 minimised). Returns null and sets *error when the program cannot be started.
+    // On Linux: the program may be given in Windows form ("D:\ZEL\EXE\X.exe" finds X), a bare
+    // name is looked for in the program's folder, the current folder and the PATH, a file
+    // without the execute bit is run by /bin/sh, and windowStyle has no effect.
     virtual ProcessHandlePtr startProcess(const QString& commandLine, const QString& workingDir, int windowStyle,
                                           QString* error) = 0;
-    // Ends the process with that id; false when there is none or it cannot be ended.
+    // Ends the process with that id; false when there is none or it cannot be ended. On Linux
+    // the exit code cannot be handed to the process: it gets SIGTERM, and SIGKILL when it has
+    // not ended after a short grace. An id of a process started here that has already ended is
+    // refused (false), so a later process with the same id is never hit.
     virtual bool killProcessId(qint64 pid, int exitCode) = 0;
     // Opens a file or a command with the program associated with it; returns the shell's
-    // result (above 32 when it was opened).
+    // result (above 32 when it was opened; 2 file not found, 3 path not found, 5 access denied,
+    // 31 no associated program). An executable file is run directly with params.
     virtual int shellOpen(const QString& path, const QString& params, const QString& workingDir, int showCmd) = 0;
-    // Asks the system to shut down or restart.
+    // Asks the system to shut down or restart (systemctl poweroff / reboot; force adds -i,
+    // which overrides the programs that hold up a shutdown).
     virtual void shutdown(bool reboot, bool force) = 0;
 };
 
@@ -94,9 +102,12 @@ public:
     QStringList started;              // command lines given to startProcess
     QStringList opened;               // paths given to shellOpen
     QList<qint64> killed;
+    bool killResult = false;          // killProcessId of an id that this recorder did not start
+    QList<ProcessHandlePtr> processes; // the handles startProcess returned, in order
     int shellResult = 42;
     QList<QPair<bool, bool>> shutdowns;
     bool realProcesses = true;        // startProcess runs the command for real
+    int fakeExitCode = 0;             // otherwise the handle's process has ended with this code
 
     QString computerName() override { return pcName; }
     QString userName() override { return user; }

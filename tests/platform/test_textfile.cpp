@@ -1,0 +1,161 @@
+// CP950 text files: exact bytes, CR LF, line splitting, the streaming reader and writer,
+// Windows-form paths and the platform's file errors.
+#include "platform/AnsiCodec.h"
+#include "platform/Error.h"
+#include "platform/TextFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+namespace {
+
+class TextFileTest : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.filePath(name); }
+
+    void writeBytes(const QString& name, const QByteArray& bytes) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray bytesOf(const QString& name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    QStringList readWithReader(const QString& name) const
+    {
+        AnsiLineReader reader;
+        reader.open(path(name));
+        QStringList lines;
+        QString line;
+        while (reader.readLine(line))
+            lines.append(line);
+        return lines;
+    }
+};
+
+long errorNumberOf(const std::function<void()>& f, QString* description = nullptr)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        if (description)
+            *description = e.description();
+        return e.number();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST_F(TextFileTest, WritesAndReadsCp950Bytes)
+{
+    writeAnsiText(path("a.txt"), QStringLiteral("台北總店\r\n€碁\r\n"));
+    EXPECT_EQ(bytesOf("a.txt"), QByteArray::fromHex("a578a55fc160a9b10d0aa3e1f9d60d0a"));
+    EXPECT_EQ(readAnsiText(path("a.txt")), QStringLiteral("台北總店\r\n€碁\r\n"));
+
+    writeAnsiText(path("a.txt"), QStringLiteral("短"));
+    EXPECT_EQ(bytesOf("a.txt"), QByteArray::fromHex("b575"));
+}
+
+TEST_F(TextFileTest, LinesSplitAtLfWithATrailingCrDropped)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"a\r\nb\nc\r\n", {"a", "b", "c"}},
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\r\nlast", {"a", "last"}},
+        {"x\r\r\n", {"x\r"}},
+        {"\xa4\xa4\r\n\xa5\x5c\r\n", {QStringLiteral("中"), QStringLiteral("功")}},
+        {"\xa4\r\n", {QString(QChar(QChar::ReplacementCharacter))}}, // a broken character stays visible
+    };
+    for (const Case& c : cases) {
+        writeBytes("l.txt", c.bytes);
+        EXPECT_EQ(readAnsiLines(path("l.txt")), c.lines) << c.bytes.toHex().constData();
+        EXPECT_EQ(readWithReader("l.txt"), c.lines) << c.bytes.toHex().constData();
+    }
+}
+
+TEST_F(TextFileTest, StreamsManyLinesAndLongLinesAcrossBufferEnds)
+{
+    {
+        AnsiLineWriter writer;
+        writer.open(path("big.txt"), false);
+        for (int i = 0; i < 100000; ++i)
+            writer.writeLine(QStringLiteral("%1,台北總店,%2").arg(i).arg(QString(i % 97, QLatin1Char('x'))));
+        writer.writeLine(QString(200000, QChar(u'中'))); // longer than any read buffer
+        writer.writeLine(QStringLiteral("end"));
+        writer.close();
+    }
+    EXPECT_TRUE(bytesOf("big.txt").startsWith("0,\xa5\x78\xa5\x5f\xc1\x60\xa9\xb1,\r\n1,"));
+    AnsiLineReader reader;
+    reader.open(path("big.txt"));
+    QString line;
+    for (int i = 0; i < 100000; ++i) {
+        ASSERT_TRUE(reader.readLine(line)) << i;
+        ASSERT_EQ(line, QStringLiteral("%1,台北總店,%2").arg(i).arg(QString(i % 97, QLatin1Char('x'))));
+    }
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, QString(200000, QChar(u'中')));
+    ASSERT_TRUE(reader.readLine(line));
+    EXPECT_EQ(line, QStringLiteral("end"));
+    EXPECT_FALSE(reader.readLine(line));
+    EXPECT_FALSE(reader.readLine(line));
+}
+
+TEST_F(TextFileTest, AppendAddsTheTextAsItStandsToTheExistingFileWhateverTheCase)
+{
+    appendAnsiText(path("ZEL.LOG"), QStringLiteral("一"));
+    appendAnsiText(path("zel.log"), QStringLiteral("二\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ZEL.LOG"});
+    EXPECT_EQ(bytesOf("ZEL.LOG"), QByteArray::fromHex("a440a447") + "\r\n");
+
+    AnsiLineWriter writer;
+    writer.open(path("Zel.Log"), true);
+    writer.writeLine(QStringLiteral("三"));
+    writer.close();
+    EXPECT_EQ(readAnsiLines(path("zel.LOG")), (QStringList{QStringLiteral("一二"), QStringLiteral("三")}));
+    EXPECT_THROW(writer.writeLine(QStringLiteral("closed")), Error);
+}
+
+TEST_F(TextFileTest, WindowsFormPathsReachTheMappedDrive)
+{
+    const QByteArray var = "ZEL_DRIVE_Q";
+    const QByteArray old = qgetenv(var);
+    qputenv(var, QFile::encodeName(dir.path()));
+    QDir(dir.path()).mkpath(QStringLiteral("Data"));
+    writeAnsiText(QStringLiteral("Q:\\DATA\\Store.TXT"), QStringLiteral("分店"));
+    EXPECT_EQ(bytesOf("Data/Store.TXT"), ansi::encode(QStringLiteral("分店")));
+    EXPECT_EQ(readAnsiText(QStringLiteral("q:\\data\\store.txt")), QStringLiteral("分店"));
+    if (old.isNull())
+        qunsetenv(var);
+    else
+        qputenv(var, old);
+}
+
+TEST_F(TextFileTest, FailuresCarryThePlatformsFileErrors)
+{
+    QString text;
+    EXPECT_EQ(errorNumberOf([&] { readAnsiText(path("none.txt")); }, &text), 53);
+    EXPECT_EQ(text, QStringLiteral("File not found: ") + path("none.txt"));
+    EXPECT_EQ(errorNumberOf([&] { readAnsiLines(path("nodir/a.txt")); }, &text), 76);
+    EXPECT_EQ(text, QStringLiteral("Path not found: ") + path("nodir/a.txt"));
+    EXPECT_EQ(errorNumberOf([&] { AnsiLineReader r; r.open(path("none.txt")); }), 53);
+    EXPECT_EQ(errorNumberOf([&] { appendAnsiText(path("nodir/a.txt"), "x"); }), 76);
+    EXPECT_EQ(errorNumberOf([&] { writeAnsiText(path("nodir/a.txt"), "x"); }), 76);
+    EXPECT_EQ(errorNumberOf([&] { AnsiLineWriter w; w.open(path("nodir/a.txt"), true); }), 76);
+    EXPECT_EQ(errorNumberOf([&] { readAnsiText(dir.path()); }), 75); // a folder is no file
+}
