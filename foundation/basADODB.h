@@ -9,7 +9,7 @@
 namespace zel {
 
 bool ConnectADO(const QString& connStr, ConnectionPtr& cnn, const QVariant& commandTimeout = QVariant());
-// A null connection means gCnn.
+// A null connection means gCnn. A given dbKey replaces the key derived from the connection.
 void SetDBType(const ConnectionPtr& cnn = nullptr, const QString& dbKey = QString());
 QVariant QuotVar(const QVariant& value);
 QString QuotStr(const QVariant& value);
@@ -17,6 +17,7 @@ QString QuotDate(const QVariant& value, const QString& provider = QString());
 bool getParamValue(const QString& paramID, QString& value);
 long GetRecCount(const QString& sql);
 long GetNextRNo(const QString& table);
+// The table name must be a plain name; record numbers below 1 delete nothing.
 bool DelByRNo(const QString& table, long long rno);
 bool UpdUserPwd(const QString& newPwd, const QVariant& userID);
 void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg,
@@ -25,7 +26,17 @@ void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant
 // The text of a value that may be written into SQL as a name: letters, digits and "_", plus
 // the characters of `extra`. Throws zel::Error naming `what` otherwise.
 QString checkedSqlName(const QString& name, const QString& what, const QString& extra = QString());
-// Masks the password values of a logged connection string or statement.
-QString maskSecrets(const QString& text);
+
+// The text of a value as the platform's CStr() gives it: null gives the empty text, True/False,
+// numbers with 15 significant digits (a single-precision one with 7), dates "YYYY/MM/DD",
+// "hh:mm:ss" or both (the time left out at midnight).
+QString valueText(const QVariant& value);
+
+// The dialect key that SetDBType derives from a connection string and a provider name:
+// "POSTGRE" when the string holds "PostgreSQL" (any case) after its first character, otherwise
+// the first seven characters of the provider in upper case.
+QString dialectKey(const QString& connStr, const QString& provider);
+// Sets the five dialect values from a key of the dialect table (an unknown key: SQL_DB).
+void setDialect(const QString& key);
 
 } // namespace zel

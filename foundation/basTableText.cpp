@@ -1,0 +1,660 @@
+#include "foundation/basTableText.h"
+
+#include "foundation/SqlLiteral.h"
+#include "foundation/basADODB.h"
+#include "foundation/basBase.h"
+#include "platform/FlexGrid.h"
+#include "platform/SystemServices.h"
+#include "platform/TextFile.h"
+
+#include <QDateTime>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+namespace zel {
+
+// ---- writer --------------------------------------------------------------------------------
+
+namespace {
+
+bool isTextType(int t)
+{
+    switch (t) {
+    case adBSTR:
+    case adChar:
+    case adWChar:
+    case adVarChar:
+    case adLongVarChar:
+    case adVarWChar:
+    case adLongVarWChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDateType(int t)
+{
+    return t == adDate || t == adDBDate || t == adDBTime || t == adDBTimeStamp;
+}
+
+bool isIntegerType(int t)
+{
+    switch (t) {
+    case adSmallInt:
+    case adInteger:
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+    case adUnsignedInt:
+    case adBigInt:
+    case adUnsignedBigInt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isExactType(int t)
+{
+    return t == adCurrency || t == adDecimal || t == adNumeric;
+}
+
+bool isNumberType(int t)
+{
+    return isIntegerType(t) || isExactType(t) || t == adSingle || t == adDouble;
+}
+
+// A decimal text without trailing zeros after its point, and without a trailing point.
+QString trimDecimal(QString s)
+{
+    if (s.contains(QLatin1Char('.'))) {
+        qsizetype e = s.size();
+        while (e > 0 && s[e - 1] == QLatin1Char('0'))
+            --e;
+        if (e > 0 && s[e - 1] == QLatin1Char('.'))
+            --e;
+        s.truncate(e);
+        if (s.isEmpty() || s == QLatin1String("-"))
+            s = QStringLiteral("0");
+    }
+    return s;
+}
+
+int significantDigits(const QString& s)
+{
+    int n = 0;
+    bool leading = true;
+    for (QChar c : s) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (!c.isDigit())
+            continue;
+        if (leading && c == QLatin1Char('0'))
+            continue;
+        leading = false;
+        ++n;
+    }
+    return n;
+}
+
+// "-0", "-0.0", "-0E5": a zero with a minus sign.
+bool isNegativeZero(QStringView number)
+{
+    number = number.trimmed();
+    if (!number.startsWith(QLatin1Char('-')))
+        return false;
+    for (QChar c : number) {
+        if (c == QLatin1Char('e') || c == QLatin1Char('E'))
+            break;
+        if (c >= QLatin1Char('1') && c <= QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+bool isPlainDecimal(const QString& s)
+{
+    return sqlLiteralKind(s) == SqlLiteralKind::Number && !s.contains(QLatin1Char('e')) &&
+           !s.contains(QLatin1Char('E'));
+}
+
+QString numberField(const Recordset& rs, int index, int type)
+{
+    const QVariant v = rs.value(index);
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("0");
+    if (type == adSingle)
+        return vbNumberText(double(float(v.toDouble())), 7);
+    if (type == adDouble)
+        return vbNumberText(v.toDouble(), 15);
+    const QString exact = rs.exactText(index).trimmed();
+    if (isPlainDecimal(exact)) {
+        const QString t = trimDecimal(exact);
+        // A value held as a floating number (SQLite) keeps the 15 digits a double shows.
+        if (significantDigits(t) > 15 && !isIntegerType(type) &&
+            t == trimDecimal(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest)))
+            return vbNumberText(v.toDouble(), 15);
+        return t;
+    }
+    bool ok = false;
+    const double d = exact.toDouble(&ok);
+    return vbNumberText(ok ? d : v.toDouble(), 15);
+}
+
+QString dateField(const QVariant& v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("NULL");
+    QDateTime dt;
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        dt = v.toDateTime();
+        break;
+    case QMetaType::QDate:
+        dt = QDateTime(v.toDate(), QTime(0, 0));
+        break;
+    case QMetaType::QTime:
+        dt = QDateTime(QDate(1899, 12, 30), v.toTime()); // a time alone is a time of day 0
+        break;
+    default:
+        dt = toDateValue(v);
+        break;
+    }
+    if (!dt.isValid())
+        return QuotStr(v);
+    return QuotStr(dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+}
+
+QString fieldLiteral(const Recordset& rs, int index)
+{
+    const int type = rs.fieldInfo(index).type;
+    if (isTextType(type))
+        return QuotVar(rs.value(index)).toString();
+    if (isDateType(type))
+        return dateField(rs.value(index));
+    if (isNumberType(type))
+        return numberField(rs, index, type);
+    return valueText(rs.value(index));
+}
+
+} // namespace
+
+bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append)
+{
+    if (rs.EOF_())
+        return false;
+    AnsiLineWriter out;
+    try {
+        out.open(filePath, append);
+        const int first =
+            (rs.FieldCount() > 0 && rs.fieldInfo(0).name.toUpper() == QLatin1String("RNO")) ? 1 : 0;
+        QStringList parts;
+        for (int i = first; i < rs.FieldCount(); ++i)
+            parts.append(rs.fieldInfo(i).name);
+        out.writeLine(parts.join(QLatin1Char(',')));
+        for (; !rs.EOF_(); rs.MoveNext()) {
+            parts.clear();
+            for (int i = first; i < rs.FieldCount(); ++i)
+                parts.append(fieldLiteral(rs, i));
+            out.writeLine(parts.join(QLatin1Char(',')));
+        }
+        out.close();
+        return true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("SaveRST2CSV"));
+        try {
+            out.close();
+        } catch (...) {
+        }
+        return false;
+    }
+}
+
+// ---- TrimQuote -----------------------------------------------------------------------------
+
+QString TrimQuote(const QString& value)
+{
+    if (value.size() < 2)
+        return value;
+    if (value == QLatin1String("''"))
+        return QString();
+    auto isQuote = [](QChar c) { return c == QLatin1Char('\'') || c == QLatin1Char('"'); };
+    qsizetype b = 0;
+    qsizetype e = value.size();
+    if (isQuote(value[0]))
+        ++b;
+    if (isQuote(value[e - 1]))
+        --e;
+    if (e <= b)
+        return value;
+    return value.mid(b, e - b);
+}
+
+QVariant TrimQuote(const QVariant& value)
+{
+    if (!value.isValid() || value.isNull())
+        return value;
+    const QString text = value.toString();
+    const QString trimmed = TrimQuote(text);
+    if (trimmed.size() == text.size())
+        return value;
+    return trimmed;
+}
+
+// ---- loader --------------------------------------------------------------------------------
+
+namespace {
+
+constexpr int kBatchLines = 5000;
+const QString kBatchSavepoint = QStringLiteral("zel_loadtext");
+const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
+
+// The failure of one line, its line number put in front of the description.
+[[noreturn]] void rethrowForLine(int lineNo, const QString& filePath)
+{
+    const QString where = QStringLiteral("Line %1 of %2: ").arg(lineNo).arg(filePath);
+    try {
+        throw;
+    } catch (const DbError& e) {
+        throw DbError(where + e.description(), e.number());
+    } catch (const Error& e) {
+        throw Error(where + e.description(), e.number());
+    } catch (const std::exception& e) {
+        throw Error(where + QString::fromLocal8Bit(e.what()));
+    }
+}
+
+struct PendingRow
+{
+    int lineNo = 0;
+    SqlValueList values;
+};
+
+class TableTextLoader
+{
+public:
+    TableTextLoader(Connection& cnn, const QString& table, const QStringList& columns,
+                    const QString& filePath)
+        : m_cnn(cnn), m_table(table), m_columns(columns.join(QLatin1Char(','))),
+          m_columnCount(columns.size()), m_filePath(filePath), m_inTrans(cnn.transactionDepth() > 0)
+    {
+        if (cnn.kind() == DbKind::PostgreSQL) {
+            m_pg = cnn.pgHandle();
+            if (m_pg)
+                readColumnTypes();
+        } else if (cnn.kind() == DbKind::SQLite) {
+            m_sqlite = cnn.sqliteHandle();
+        }
+        m_rows.reserve(kBatchLines);
+    }
+
+    void add(int lineNo, SqlValueList&& values)
+    {
+        m_rows.append(PendingRow{lineNo, std::move(values)});
+        if (!m_pg && !m_sqlite)
+            flush();
+        else if (m_rows.size() >= kBatchLines)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_rows.isEmpty())
+            return;
+        if (m_pg)
+            flushPostgres();
+        else if (m_sqlite)
+            flushSqlite();
+        else
+            for (const PendingRow& row : std::as_const(m_rows))
+                insertRow(row);
+        gSQL = insertSql(m_rows.constLast().values);
+        m_rows.clear();
+    }
+
+private:
+    QString insertSql(const SqlValueList& values) const
+    {
+        return QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
+               QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + joinSqlValues(values) +
+               QStringLiteral(" ) ");
+    }
+
+    // One line as the statement text, on its own (under a savepoint inside a transaction, so
+    // that a refused line leaves the caller's transaction usable).
+    void insertRow(const PendingRow& row)
+    {
+        gSQL = insertSql(row.values);
+        try {
+            if (m_inTrans && m_cnn.kind() == DbKind::PostgreSQL) {
+                m_cnn.Savepoint(kRowSavepoint);
+                try {
+                    m_cnn.Execute(gSQL);
+                } catch (...) {
+                    try {
+                        m_cnn.RollbackToSavepoint(kRowSavepoint);
+                        m_cnn.ReleaseSavepoint(kRowSavepoint);
+                    } catch (...) {
+                    }
+                    throw;
+                }
+                m_cnn.ReleaseSavepoint(kRowSavepoint);
+            } else {
+                m_cnn.Execute(gSQL);
+            }
+        } catch (...) {
+            rethrowForLine(row.lineNo, m_filePath);
+        }
+    }
+
+    // ---- PostgreSQL: COPY, falling back to the statements of the lines ----
+
+    void readColumnTypes()
+    {
+        RecordsetPtr rs =
+            m_cnn.OpenRecordset(QStringLiteral("SELECT ") + m_columns + QStringLiteral(" FROM ") + m_table +
+                                QStringLiteral(" WHERE 1 = 0"));
+        for (int i = 0; i < rs->FieldCount(); ++i)
+            m_types.append(rs->fieldInfo(i).type);
+    }
+
+    // True when COPY reads the row exactly as the INSERT statement would: a bare number only
+    // into a numeric column, TRUE/FALSE only into a boolean one, as many values as columns.
+    bool copyable(const SqlValueList& values) const
+    {
+        if (values.size() != m_columnCount || m_types.size() != m_columnCount)
+            return false;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const SqlValue& v = values[i];
+            if (v.kind == SqlLiteralKind::Number) {
+                if (!isNumberType(m_types[i]))
+                    return false;
+                // "-0" is 0 for the statement, -0 for a floating column read by COPY.
+                if (isNegativeZero(v.text))
+                    return false;
+            } else if (v.kind == SqlLiteralKind::Boolean && m_types[i] != adBoolean) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void flushPostgres()
+    {
+        qsizetype i = 0;
+        while (i < m_rows.size()) {
+            if (!copyable(m_rows[i].values)) {
+                insertRow(m_rows[i]);
+                ++i;
+                continue;
+            }
+            qsizetype j = i + 1;
+            while (j < m_rows.size() && copyable(m_rows[j].values))
+                ++j;
+            copyRows(i, j);
+            i = j;
+        }
+    }
+
+    void copyRows(qsizetype from, qsizetype to)
+    {
+        QString text;
+        text.reserve((to - from) * 96);
+        for (qsizetype r = from; r < to; ++r) {
+            const SqlValueList& values = m_rows[r].values;
+            for (qsizetype k = 0; k < values.size(); ++k) {
+                if (k > 0)
+                    text += QLatin1Char('\t');
+                appendCopyField(text, values[k]);
+            }
+            text += QLatin1Char('\n');
+        }
+        const QByteArray data = text.toUtf8();
+        if (m_inTrans)
+            m_cnn.Savepoint(kBatchSavepoint);
+        if (runCopy(data)) {
+            if (m_inTrans)
+                m_cnn.ReleaseSavepoint(kBatchSavepoint);
+            return;
+        }
+        if (m_inTrans) {
+            m_cnn.RollbackToSavepoint(kBatchSavepoint);
+            m_cnn.ReleaseSavepoint(kBatchSavepoint);
+        }
+        // The database refused something of the batch: the lines one by one, up to the one it
+        // refuses.
+        for (qsizetype r = from; r < to; ++r)
+            insertRow(m_rows[r]);
+    }
+
+    bool runCopy(const QByteArray& data)
+    {
+        const QByteArray command = (QStringLiteral("COPY ") + m_table + QStringLiteral(" ( ") + m_columns +
+                                    QStringLiteral(" ) FROM STDIN"))
+                                       .toUtf8();
+        PGresult* r = PQexec(m_pg, command.constData());
+        const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!started) {
+            drainResults();
+            return false;
+        }
+        bool ok = true;
+        constexpr qsizetype kChunk = 1 << 20;
+        for (qsizetype off = 0; ok && off < data.size(); off += kChunk)
+            ok = PQputCopyData(m_pg, data.constData() + off, int(qMin(kChunk, data.size() - off))) == 1;
+        if (PQputCopyEnd(m_pg, ok ? nullptr : "copy data could not be sent") != 1)
+            ok = false;
+        if (!drainResults())
+            ok = false;
+        return ok;
+    }
+
+    // Reads the results left on the connection; false when one of them is an error.
+    bool drainResults()
+    {
+        bool ok = true;
+        while (PGresult* r = PQgetResult(m_pg)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+                ok = false;
+            PQclear(r);
+        }
+        return ok;
+    }
+
+    // ---- SQLite: one prepared statement with bound values per batch ----
+
+    void flushSqlite()
+    {
+        if (m_inTrans)
+            m_cnn.Savepoint(kBatchSavepoint);
+        else
+            m_cnn.BeginTrans();
+        sqlite3_stmt* stmt = nullptr;
+        qsizetype failedRow = -1;
+        try {
+            QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
+                          QStringLiteral(" ) VALUES ( ");
+            for (int k = 0; k < m_columnCount; ++k)
+                sql += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            sql += QStringLiteral(" )");
+            const QByteArray sqlUtf8 = sql.toUtf8();
+            if (sqlite3_prepare_v2(m_sqlite, sqlUtf8.constData(), int(sqlUtf8.size()), &stmt, nullptr) !=
+                SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
+            for (qsizetype r = 0; r < m_rows.size(); ++r) {
+                failedRow = r;
+                const SqlValueList& values = m_rows[r].values;
+                if (values.size() != m_columnCount) {
+                    // Let the database tell what is wrong with the statement of the line.
+                    gSQL = insertSql(values);
+                    m_cnn.Execute(gSQL);
+                    continue;
+                }
+                for (int k = 0; k < m_columnCount; ++k)
+                    bindValue(stmt, k + 1, values[k]);
+                const int rc = sqlite3_step(stmt);
+                if (rc != SQLITE_DONE) {
+                    const QString message = QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+                    sqlite3_reset(stmt);
+                    throw DbError(message);
+                }
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+            }
+            failedRow = -1;
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        } catch (...) {
+            if (stmt)
+                sqlite3_finalize(stmt);
+            // The rows before the failing line stay.
+            try {
+                if (m_inTrans)
+                    m_cnn.ReleaseSavepoint(kBatchSavepoint);
+                else
+                    m_cnn.CommitTrans();
+            } catch (...) {
+                if (!m_inTrans) {
+                    try {
+                        m_cnn.RollbackTrans();
+                    } catch (...) {
+                    }
+                }
+            }
+            if (failedRow >= 0) {
+                gSQL = insertSql(m_rows[failedRow].values);
+                rethrowForLine(m_rows[failedRow].lineNo, m_filePath);
+            }
+            throw;
+        }
+        if (m_inTrans)
+            m_cnn.ReleaseSavepoint(kBatchSavepoint);
+        else
+            m_cnn.CommitTrans();
+    }
+
+    static void bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v)
+    {
+        switch (v.kind) {
+        case SqlLiteralKind::Boolean:
+            sqlite3_bind_int64(stmt, index, sqlLiteralValue(v).toBool() ? 1 : 0);
+            return;
+        case SqlLiteralKind::Number: {
+            qlonglong n = 0;
+            if (sqlIntegerValue(v.text, &n))
+                sqlite3_bind_int64(stmt, index, n);
+            else
+                sqlite3_bind_double(stmt, index, v.text.trimmed().toDouble());
+            return;
+        }
+        case SqlLiteralKind::Text: {
+            const QByteArray text = sqlTextContent(v.text).toUtf8();
+            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            return;
+        }
+        case SqlLiteralKind::Null:
+        case SqlLiteralKind::Invalid:
+            sqlite3_bind_null(stmt, index);
+            return;
+        }
+    }
+
+    Connection& m_cnn;
+    QString m_table;
+    QString m_columns;
+    int m_columnCount;
+    QString m_filePath;
+    bool m_inTrans;
+    pg_conn* m_pg = nullptr;
+    sqlite3* m_sqlite = nullptr;
+    QVector<int> m_types;
+    QVector<PendingRow> m_rows;
+};
+
+} // namespace
+
+bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count)
+{
+    try {
+        if (!cnn)
+            throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
+        AnsiLineReader reader;
+        reader.open(filePath);
+        QString line;
+        if (!reader.readLine(line))
+            throw Error(QStringLiteral("Input past end of file: %1").arg(filePath), 62);
+
+        QStringList columns = line.split(QLatin1Char(','));
+        for (QString& name : columns)
+            name = TrimQuote(name.trimmed()).trimmed();
+        QStringList existing;
+        try {
+            checkedSqlName(table, QStringLiteral("Table name"));
+            existing = cnn->tableColumns(table);
+            if (existing.isEmpty())
+                throw Error(QStringLiteral("table %1 does not exist").arg(table));
+            checkColumnNames(columns, existing);
+        } catch (...) {
+            rethrowForLine(1, filePath);
+        }
+        sys().processEvents();
+
+        TableTextLoader loader(*cnn, table, columns, filePath);
+        long lines = 0;
+        int lineNo = 1;
+        while (reader.readLine(line)) {
+            ++lineNo;
+            ++lines;
+            SqlValueList values;
+            try {
+                values = splitTableTextLine(line);
+            } catch (...) {
+                loader.flush(); // the rows before the refused line go in
+                rethrowForLine(lineNo, filePath);
+            }
+            loader.add(lineNo, std::move(values));
+        }
+        loader.flush();
+        reader.close();
+        count = lines;
+        return true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("LoadTextToDB"));
+        return false;
+    }
+}
+
+bool LoadCSV2FG(const QString& filePath, FlexGrid* grid, int fixedRows)
+{
+    try {
+        if (!FileExists(filePath)) {
+            gMsg = QStringLiteral("File Not Found:") + filePath;
+            sys().messageBox(gMsg, vbOKOnly, MsgIcon::None, gAppTitle);
+            return false;
+        }
+        AnsiLineReader reader;
+        reader.open(filePath);
+        const bool redraw = grid->Redraw();
+        grid->setRedraw(false);
+        grid->setFixedRows(0);
+        grid->setRows(0);
+        QString line;
+        while (reader.readLine(line))
+            grid->AddItem(QString(line).replace(QLatin1Char(','), QLatin1Char('\t')));
+        reader.close();
+        // A file shorter than the fixed rows asked for gets empty fixed rows below its lines.
+        grid->setFixedRows(fixedRows);
+        grid->setRedraw(redraw);
+        return true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("LoadCSV2FG"));
+        if (grid)
+            grid->setRedraw(true);
+        return false;
+    }
+}
+
+} // namespace zel

@@ -1,0 +1,43 @@
+#pragma once
+// Table text files: a whole table as ANSI text, line 1 the column names joined by ",", every
+// further line one row of SQL literals joined by "," ('text' with apostrophes doubled, dates as
+// 'YYYY/MM/DD hh:mm:ss' or NULL, numbers bare). SaveRST2CSV writes one from any result set,
+// LoadTextToDB loads one into a table of any database.
+#include "foundation/Globals.h"
+
+#include <QString>
+#include <QVariant>
+
+namespace zel {
+
+class FlexGrid;
+
+// Writes the result set from its current record to its end (a first column RNo is left out),
+// replacing the file or appending a block to it. False, with no file touched, when the result
+// set is at its end; failures are reported under "SaveRST2CSV".
+bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append = false);
+
+// Inserts every data line of the file into the table on the connection, in file order; count
+// receives the number of data lines when all went in. Every value must be one SQL literal
+// (NULL, TRUE, FALSE, a number or a text in apostrophes), the table and the column names plain
+// names of the target table; the first line that breaks this, or that the database refuses,
+// ends the load: it is reported under "LoadTextToDB" with its line number, the rows before it
+// stay, count keeps its value and the result is False.
+//
+// PostgreSQL loads go through COPY in batches, SQLite loads through one prepared statement per
+// batch; without a transaction of the caller each batch stands on its own, inside one every
+// batch runs under a savepoint and the caller's transaction is never committed. gSQL holds the
+// INSERT statement of the last line loaded, or of the line that failed.
+bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count);
+
+// The value without one pair of outer quote characters (apostrophe or double quote); two
+// apostrophes give the empty text; a value shorter than two characters comes back unchanged.
+QVariant TrimQuote(const QVariant& value);
+QString TrimQuote(const QString& value);
+
+// Shows a comma-separated list file in the grid: every line one row, split at every comma (no
+// quoting), then the first fixedRows rows made fixed. A missing file gives the message
+// "File Not Found:" and the path, and False; other failures are reported under "LoadCSV2FG".
+bool LoadCSV2FG(const QString& filePath, FlexGrid* grid, int fixedRows);
+
+} // namespace zel

@@ -1,0 +1,461 @@
+// Table text files: the writer, the loader (on SQLite files and on PostgreSQL, through COPY and
+// its fallback), the literal rule that keeps file contents from becoming SQL, and TrimQuote.
+#include "foundation/SqlLiteral.h"
+#include "foundation/basADODB.h"
+#include "foundation/basTableText.h"
+#include "platform/SystemServices.h"
+#include "platform/TextFile.h"
+#include "support/PgTestDb.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+namespace {
+
+void writeLines(const QString& path, const QStringList& lines)
+{
+    writeAnsiText(path,
+                  lines.isEmpty() ? QString() : lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+class TableTextBase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        gErrFile = dir.filePath(QStringLiteral("err.log"));
+    }
+    void TearDown() override
+    {
+        gCnn = savedCnn;
+        gSQL = savedSql;
+        gErrFile = savedErr;
+        gDBType = savedType;
+        gDateQuote = savedQuote;
+        gNowSQL = savedNow;
+    }
+
+    ConnectionPtr openSqlite(const QString& name)
+    {
+        ConnectionPtr cnn;
+        EXPECT_TRUE(ConnectADO(
+            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir.filePath(name), cnn));
+        return cnn;
+    }
+
+    QString file(const QString& name) const { return dir.filePath(name); }
+
+    QString lastBox() const
+    {
+        return services.rec.boxes.isEmpty() ? QString() : services.rec.boxes.constLast().text;
+    }
+
+    static QString scalar(Connection& cnn, const QString& sql)
+    {
+        RecordsetPtr rs = cnn.OpenRecordset(sql);
+        return rs->EOF_() ? QStringLiteral("<none>") : rs->value(0).toString();
+    }
+
+    QTemporaryDir dir;
+    ScopedRecordingServices services;
+
+private:
+    ConnectionPtr savedCnn = gCnn;
+    QString savedSql = gSQL, savedErr = gErrFile, savedType = gDBType, savedQuote = gDateQuote,
+            savedNow = gNowSQL;
+};
+
+// ---- TrimQuote and the literal rule -------------------------------------------------------------
+
+TEST(TrimQuoteTest, DropsOnePairOfOuterQuotes)
+{
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"''", ""},         {"\"\"", "\"\""}, {"'x", "x"},  {"'StoreID'", "StoreID"},
+        {"\"Qty\"", "Qty"}, {"'a\"", "a"},    {"x'", "x"},  {"'", "'"},
+        {"", ""},           {"ab", "ab"},     {"'''", "'"}, {"\"'", "\"'"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrimQuote(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
+    EXPECT_TRUE(TrimQuote(QVariant()).isNull());
+    EXPECT_EQ(TrimQuote(QVariant(QStringLiteral("'Qty'"))).toString(), QStringLiteral("Qty"));
+}
+
+TEST(SqlLiteralTest, EveryValueIsExactlyOneLiteral)
+{
+    const char* good[] = {"NULL",  "null",       " TRUE ", "False",        "12", "-1.5",
+                          "+.5",   "1.",         "1E+20",  "2.5e-3",       "''", "'it''s'",
+                          "'a,b'", "' spaced '", "'中文'", "'back\\slash'"};
+    for (const char* v : good)
+        EXPECT_NE(sqlLiteralKind(QString::fromUtf8(v)), SqlLiteralKind::Invalid) << v;
+    const char* bad[] = {"",
+                         "  ",
+                         "1); DROP TABLE t; --",
+                         "'unbalanced",
+                         "'a'b'",
+                         "1 2",
+                         "'a'||'b'",
+                         "E'x'",
+                         "N'x'",
+                         "0x10",
+                         "--1",
+                         "1e",
+                         ".",
+                         "-",
+                         "now()",
+                         "(1)",
+                         "NULL::int",
+                         "'x' 'y'",
+                         "TRUE1",
+                         "1;",
+                         "'''"};
+    for (const char* v : bad)
+        EXPECT_EQ(sqlLiteralKind(QString::fromUtf8(v)), SqlLiteralKind::Invalid) << v;
+}
+
+TEST(SqlLiteralTest, CommasInsideTextsStayInTheText)
+{
+    const SqlValueList v = splitTableTextLine(QStringLiteral("'a,,b',,'c,#d',#2024/01/05#,'it''s, ok',1"));
+    QStringList texts;
+    for (const SqlValue& x : v)
+        texts << x.text;
+    EXPECT_EQ(texts, QStringList({"'a,,b'", "NULL", "'c,#d'", "'2024/01/05'", "'it''s, ok'", "1"}));
+    EXPECT_THROW(splitTableTextLine(QStringLiteral("1,'x'); DROP TABLE t; --")), Error);
+}
+
+// ---- the writer ---------------------------------------------------------------------------------
+
+using WriterTest = TableTextBase;
+
+TEST_F(WriterTest, WritesLiteralsByColumnTypeAndLeavesOutAFirstRNo)
+{
+    ConnectionPtr cnn = openSqlite(QStringLiteral("w.mdb"));
+    cnn->Execute(
+        QStringLiteral("CREATE TABLE s (RNo INTEGER PRIMARY KEY, StoreID varchar(10), OPDate DATETIME,"
+                       " Qty NUMERIC(10,2), Note varchar(50))"));
+    cnn->Execute(
+        QStringLiteral("INSERT INTO s VALUES (1, 'A01 ', '2024/01/05 13:07:09', NULL, 'it''s 中文,#x')"));
+    cnn->Execute(QStringLiteral("INSERT INTO s VALUES (2, NULL, NULL, 106.05, NULL)"));
+
+    RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT * FROM s ORDER BY RNo"));
+    ASSERT_TRUE(SaveRST2CSV(*rs, file("s.txt")));
+    EXPECT_TRUE(rs->EOF_());
+    EXPECT_EQ(readAnsiLines(file("s.txt")),
+              QStringList({"StoreID,OPDate,Qty,Note", "'A01','2024/01/05 13:07:09',0,'it''s 中文,#x'",
+                           "'',NULL,106.05,''"}));
+    EXPECT_TRUE(readAnsiText(file("s.txt")).endsWith(QStringLiteral("''\r\n")));
+
+    // RNo elsewhere is a column like the others; the writer starts at the current record.
+    rs = cnn->OpenRecordset(QStringLiteral("SELECT StoreID, RNo FROM s ORDER BY RNo"));
+    rs->MoveNext();
+    ASSERT_TRUE(SaveRST2CSV(*rs, file("s.txt"), true));
+    EXPECT_EQ(readAnsiLines(file("s.txt")).mid(3), QStringList({"StoreID,RNo", "'',2"}));
+
+    // At the end: nothing written, the file keeps its contents.
+    const QString before = readAnsiText(file("s.txt"));
+    EXPECT_FALSE(SaveRST2CSV(*rs, file("s.txt")));
+    EXPECT_EQ(readAnsiText(file("s.txt")), before);
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
+
+    rs = cnn->OpenRecordset(QStringLiteral("SELECT * FROM s"));
+    EXPECT_FALSE(SaveRST2CSV(*rs, file("no/such/folder/s.txt")));
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("SaveRST2CSV")));
+}
+
+TEST_F(WriterTest, NumbersKeepTheirExactDigits)
+{
+    ZEL_PG_DB(pg);
+    ConnectionPtr cnn;
+    ASSERT_TRUE(ConnectADO(pg.adoConnStr(), cnn));
+    cnn->Execute(QStringLiteral(
+        "CREATE TABLE n (RNo serial, big numeric(30,4), amt numeric(10,3), whole numeric(10,2),"
+        " dbl double precision, r real, i integer, b bigint, flag boolean, d date,"
+        " ts timestamp, txt text)"));
+    cnn->Execute(
+        QStringLiteral("INSERT INTO n (big, amt, whole, dbl, r, i, b, flag, d, ts, txt) VALUES"
+                       " (12345678901234567890.1200, 106.050, 5.00, 0.1, 0.1, -42, 9007199254740993, true,"
+                       "  '2024-01-05', '2024-01-05 13:07:09', '中文,#x')"));
+    cnn->Execute(QStringLiteral("INSERT INTO n (big) VALUES (NULL)"));
+    RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT * FROM n ORDER BY RNo"));
+    ASSERT_TRUE(SaveRST2CSV(*rs, file("n.txt")));
+    EXPECT_EQ(readAnsiLines(file("n.txt")),
+              QStringList({"big,amt,whole,dbl,r,i,b,flag,d,ts,txt",
+                           "12345678901234567890.12,106.05,5,0.1,0.1,-42,9007199254740993,True,"
+                           "'2024/01/05 00:00:00','2024/01/05 13:07:09','中文,#x'",
+                           "0,0,0,0,0,0,0,,NULL,NULL,''"}));
+
+    // Computed doubles come out in 15 significant digits.
+    rs = cnn->OpenRecordset(QStringLiteral("SELECT 0.1::float8 + 0.2::float8 AS s, 1e20::float8 AS e,"
+                                           " 123456789012345::float8 AS p, -2.5::float8 AS m"));
+    ASSERT_TRUE(SaveRST2CSV(*rs, file("f.txt")));
+    EXPECT_EQ(readAnsiLines(file("f.txt")).value(1), QStringLiteral("0.3,1E+20,123456789012345,-2.5"));
+}
+
+// ---- the loader, on both engines ----------------------------------------------------------------
+
+enum class Engine { SQLite, PostgreSQL };
+
+class LoaderTest : public TableTextBase, public ::testing::WithParamInterface<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        TableTextBase::SetUp();
+        if (GetParam() == Engine::PostgreSQL) {
+            pg = std::make_unique<test::PgTestDb>();
+            if (!pg->available())
+                GTEST_SKIP() << "ZEL_TEST_PG is not set";
+            ASSERT_TRUE(pg->ok()) << pg->error().toStdString();
+            ASSERT_TRUE(ConnectADO(pg->adoConnStr(), cnn));
+        } else {
+            cnn = openSqlite(QStringLiteral("load.mdb"));
+            ASSERT_TRUE(cnn);
+        }
+        const QString stamp = isPg() ? QStringLiteral("timestamp") : QStringLiteral("DATETIME");
+        cnn->Execute(
+            QStringLiteral("CREATE TABLE t (StoreID varchar(10), Qty numeric(10,2), Name varchar(100),"
+                           " OPDate %1)")
+                .arg(stamp));
+        cnn->Execute(QStringLiteral("CREATE TABLE u (K integer PRIMARY KEY, V varchar(20))"));
+    }
+
+    bool isPg() const { return GetParam() == Engine::PostgreSQL; }
+    QString count(const QString& table)
+    {
+        return scalar(*cnn, QStringLiteral("SELECT count(*) FROM ") + table);
+    }
+
+    // A file of `lines` rows for u, K = 1.. in order, where data line `dupAt` (if any) repeats K 5.
+    QString keyFile(int lines, int dupAt)
+    {
+        QStringList text{QStringLiteral("K,V")};
+        for (int i = 1; i <= lines; ++i)
+            text << QStringLiteral("%1,'v%2'").arg(i == dupAt ? 5 : i).arg(i);
+        const QString path = file(QStringLiteral("u.txt"));
+        writeLines(path, text);
+        return path;
+    }
+
+    std::unique_ptr<test::PgTestDb> pg;
+    ConnectionPtr cnn;
+};
+
+INSTANTIATE_TEST_SUITE_P(Engines, LoaderTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST_P(LoaderTest, InsertsEveryLineWithTheReadersConversions)
+{
+    writeLines(file("t.txt"), {"'StoreID',\"Qty\",Name,OPDate", "'A01',1,,#2024/01/05#", "'A02',2.5,'x',NULL",
+                               "'A03',-3,'a,,b ''q'' c,#d 中文\\n\tz','2024/01/05 13:07:09'"});
+    long n = -5;
+    ASSERT_TRUE(LoadTextToDB(file("t.txt"), QStringLiteral("t"), cnn, n)) << lastBox().toStdString();
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(gSQL,
+              QStringLiteral("INSERT INTO t ( StoreID,Qty,Name,OPDate ) "
+                             " Values ( 'A03',-3,'a,,b ''q'' c,#d 中文\\n\tz','2024/01/05 13:07:09' ) "));
+    RecordsetPtr rs =
+        cnn->OpenRecordset(QStringLiteral("SELECT StoreID, Qty, Name, OPDate FROM t ORDER BY StoreID"));
+    ASSERT_EQ(rs->RecordCount(), 3);
+    EXPECT_DOUBLE_EQ(rs->value("Qty").toDouble(), 1);
+    EXPECT_TRUE(rs->value("Name").isNull());
+    EXPECT_EQ(rs->value("OPDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
+    rs->MoveNext();
+    EXPECT_DOUBLE_EQ(rs->value("Qty").toDouble(), 2.5);
+    EXPECT_EQ(rs->value("Name").toString(), QStringLiteral("x"));
+    EXPECT_TRUE(rs->value("OPDate").isNull());
+    rs->MoveNext();
+    EXPECT_EQ(rs->value("Name").toString(), QStringLiteral("a,,b 'q' c,#d 中文\\n\tz"));
+    EXPECT_EQ(rs->value("OPDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(13, 7, 9)));
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
+}
+
+TEST_P(LoaderTest, EmptyFileFailsAndAColumnLineAloneLoadsNothing)
+{
+    writeLines(file("empty.txt"), {});
+    long n = -5;
+    EXPECT_FALSE(LoadTextToDB(file("empty.txt"), QStringLiteral("t"), cnn, n));
+    EXPECT_EQ(n, -5);
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("LoadTextToDB")));
+
+    EXPECT_FALSE(LoadTextToDB(file("missing.txt"), QStringLiteral("t"), cnn, n));
+    EXPECT_EQ(services.rec.boxes.size(), 2);
+
+    writeLines(file("head.txt"), {"StoreID,Qty"});
+    EXPECT_TRUE(LoadTextToDB(file("head.txt"), QStringLiteral("t"), cnn, n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(count("t"), QStringLiteral("0"));
+}
+
+// A bare number goes in as the statement would put it, also into a text column.
+TEST_P(LoaderTest, BareNumbersIntoTextColumnsAsTheStatementWouldStoreThem)
+{
+    writeLines(file("n.txt"), {"K,V", "1,007", "2,'007'", "3,1.50"});
+    long n = 0;
+    ASSERT_TRUE(LoadTextToDB(file("n.txt"), QStringLiteral("u"), cnn, n)) << lastBox().toStdString();
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT V FROM u WHERE K = 1")), QStringLiteral("7"));
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT V FROM u WHERE K = 2")), QStringLiteral("007"));
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT V FROM u WHERE K = 3")),
+              isPg() ? QStringLiteral("1.50") : QStringLiteral("1.5"));
+}
+
+TEST_P(LoaderTest, HostileLinesAreRefusedAndNothingOfThemRuns)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO t (StoreID) VALUES ('OLD')"));
+    const char* hostile[] = {
+        "'H',1); DROP TABLE t; --,'n',NULL",
+        "'H',1,'n','x' ; DELETE FROM t WHERE ''=''",
+        "'H,1,'n',NULL",
+        "'H',1 2,'n',NULL",
+        "'H'||'x',1,'n',NULL",
+        "'H',(SELECT 1),'n',NULL",
+        "'H',1,'n',now()",
+        "'H',1,E'\\x41',NULL",
+        "'H',0x10,'n',NULL",
+        "#2024/01/05# OR 1=1#,1,'n',NULL",
+    };
+    for (const char* line : hostile) {
+        writeLines(file("h.txt"), {"StoreID,Qty,Name,OPDate", "'G1',1,'n',NULL", QString::fromUtf8(line),
+                                   "'G2',2,'n',NULL"});
+        long n = -5;
+        const qsizetype boxes = services.rec.boxes.size();
+        EXPECT_FALSE(LoadTextToDB(file("h.txt"), QStringLiteral("t"), cnn, n)) << line;
+        EXPECT_EQ(n, -5) << line;
+        ASSERT_EQ(services.rec.boxes.size(), boxes + 1) << line;
+        EXPECT_TRUE(lastBox().contains(QStringLiteral("LoadTextToDB"))) << line;
+        EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 3 "))) << line << lastBox().toStdString();
+        // The row before stays, the table and its other rows are there, nothing of the line went in.
+        EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM t WHERE StoreID = 'OLD'")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM t WHERE StoreID = 'G1'")),
+                  QStringLiteral("1"));
+        EXPECT_EQ(count("t"), QStringLiteral("2")) << line;
+        cnn->Execute(QStringLiteral("DELETE FROM t WHERE StoreID = 'G1'"));
+    }
+}
+
+TEST_P(LoaderTest, NamesMustBePlainNamesOfTheTargetTable)
+{
+    cnn->Execute(QStringLiteral("INSERT INTO t (StoreID) VALUES ('OLD')"));
+    const char* columnLines[] = {
+        "StoreID,Qty;DROP TABLE t,Name,OPDate", "StoreID,\"Q'ty\",Name,OPDate", "StoreID,Nope,Name,OPDate",
+        "StoreID,Qty,Name,OPDate) SELECT 1 --", "StoreID,Qty Name,OPDate",
+    };
+    for (const char* head : columnLines) {
+        writeLines(file("c.txt"), {QString::fromUtf8(head), "'G1',1,'n',NULL"});
+        long n = -5;
+        EXPECT_FALSE(LoadTextToDB(file("c.txt"), QStringLiteral("t"), cnn, n)) << head;
+        EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 1 "))) << head;
+        EXPECT_EQ(count("t"), QStringLiteral("1")) << head;
+    }
+    writeLines(file("c.txt"), {"StoreID", "'G1'"});
+    for (const char* table : {"t; DROP TABLE t", "t (StoreID) VALUES ('x'); --", "NoSuchTable"}) {
+        long n = -5;
+        EXPECT_FALSE(LoadTextToDB(file("c.txt"), QString::fromUtf8(table), cnn, n)) << table;
+        EXPECT_EQ(count("t"), QStringLiteral("1")) << table;
+    }
+    // Letter case of the names does not matter.
+    writeLines(file("c.txt"), {"STOREID,qty", "'G1',1"});
+    long n = 0;
+    EXPECT_TRUE(LoadTextToDB(file("c.txt"), QStringLiteral("T"), cnn, n)) << lastBox().toStdString();
+    EXPECT_EQ(count("t"), QStringLiteral("2"));
+}
+
+TEST_P(LoaderTest, ARefusedLineInALaterBatchKeepsTheRowsBeforeIt)
+{
+    const QString path = keyFile(12000, 7000); // data line 7000 is file line 7001
+    long n = -5;
+    EXPECT_FALSE(LoadTextToDB(path, QStringLiteral("u"), cnn, n));
+    EXPECT_EQ(n, -5);
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 7001 "))) << lastBox().toStdString();
+    EXPECT_EQ(count("u"), QStringLiteral("6999"));
+    EXPECT_EQ(gSQL, QStringLiteral("INSERT INTO u ( K,V ) ") + QStringLiteral(" Values ( 5,'v7000' ) "));
+
+    cnn->Execute(QStringLiteral("DELETE FROM u"));
+    ASSERT_TRUE(LoadTextToDB(keyFile(12000, 0), QStringLiteral("u"), cnn, n));
+    EXPECT_EQ(n, 12000);
+    EXPECT_EQ(count("u"), QStringLiteral("12000"));
+    EXPECT_EQ(gSQL, QStringLiteral("INSERT INTO u ( K,V ) ") + QStringLiteral(" Values ( 12000,'v12000' ) "));
+}
+
+TEST_P(LoaderTest, InsideTheCallersTransactionNothingIsCommitted)
+{
+    long n = 0;
+    cnn->BeginTrans();
+    EXPECT_FALSE(LoadTextToDB(keyFile(8000, 6000), QStringLiteral("u"), cnn, n));
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 6001 "))) << lastBox().toStdString();
+    EXPECT_EQ(cnn->transactionDepth(), 1);
+    EXPECT_EQ(count("u"), QStringLiteral("5999")); // the transaction is still usable
+    cnn->RollbackTrans();
+    EXPECT_EQ(count("u"), QStringLiteral("0"));
+
+    cnn->BeginTrans();
+    ASSERT_TRUE(LoadTextToDB(keyFile(8000, 0), QStringLiteral("u"), cnn, n));
+    EXPECT_EQ(count("u"), QStringLiteral("8000"));
+    cnn->RollbackTrans();
+    EXPECT_EQ(count("u"), QStringLiteral("0"));
+}
+
+// ---- PostgreSQL only ------------------------------------------------------------------------------
+
+TEST_F(TableTextBase, ValuesThatOnlyCopyWouldAcceptAreRefusedAsTheStatementRefusesThem)
+{
+    ZEL_PG_DB(pg);
+    ConnectionPtr cnn;
+    ASSERT_TRUE(ConnectADO(pg.adoConnStr(), cnn));
+    cnn->Execute(QStringLiteral("CREATE TABLE f (K integer, Flag boolean, D date, X float8)"));
+    writeLines(file("f.txt"), {"K,Flag,D,X", "1,TRUE,'2024/01/05',-0", "2,'t',NULL,1.5", "3,1,NULL,NULL"});
+    long n = -5;
+    EXPECT_FALSE(LoadTextToDB(file("f.txt"), QStringLiteral("f"), cnn, n));
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 4 "))) << lastBox().toStdString();
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM f WHERE Flag")), QStringLiteral("2"));
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT X::text FROM f WHERE K = 1")), QStringLiteral("0"));
+
+    writeLines(file("f.txt"), {"K,D", "4,20240105"});
+    EXPECT_FALSE(LoadTextToDB(file("f.txt"), QStringLiteral("f"), cnn, n));
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 2 "))) << lastBox().toStdString();
+}
+
+TEST_F(TableTextBase, RoundTripFromSQLiteToPostgreSQL)
+{
+    ZEL_PG_DB(pg);
+    ConnectionPtr src = openSqlite(QStringLiteral("src.mdb"));
+    src->Execute(
+        QStringLiteral("CREATE TABLE src (RNo INTEGER PRIMARY KEY, Code varchar(10), Txt varchar(200),"
+                       " Amt NUMERIC(12,2), OPDate DATETIME)"));
+    const QStringList texts = {"a,,b", "c,#d", "it's", "中文，測試,,#", "back\\slash", "#hash#",
+                               "",     ",",    "'",    "x,'y',z"};
+    for (int i = 0; i < texts.size(); ++i)
+        src->Execute(QStringLiteral("INSERT INTO src (Code, Txt, Amt, OPDate) VALUES (?, ?, ?, ?)"),
+                     {QStringLiteral("C%1").arg(i, 2, 10, QLatin1Char('0')), texts[i], 1234567.89 + i,
+                      QStringLiteral("2024/01/%1 08:09:10").arg(i + 1, 2, 10, QLatin1Char('0'))});
+    RecordsetPtr rs = src->OpenRecordset(QStringLiteral("SELECT * FROM src ORDER BY RNo"));
+    ASSERT_TRUE(SaveRST2CSV(*rs, file("src.txt")));
+
+    ConnectionPtr dst;
+    ASSERT_TRUE(ConnectADO(pg.adoConnStr(), dst));
+    dst->Execute(QStringLiteral("CREATE TABLE src (RNo serial, Code varchar(10), Txt varchar(200),"
+                                " Amt numeric(12,2), OPDate timestamp)"));
+    long n = 0;
+    ASSERT_TRUE(LoadTextToDB(file("src.txt"), QStringLiteral("src"), dst, n)) << lastBox().toStdString();
+    EXPECT_EQ(n, texts.size());
+    rs = dst->OpenRecordset(
+        QStringLiteral("SELECT Code, Txt, Amt::text AS Amt, OPDate FROM src ORDER BY Code"));
+    ASSERT_EQ(rs->RecordCount(), texts.size());
+    for (int i = 0; i < texts.size(); ++i, rs->MoveNext()) {
+        EXPECT_EQ(rs->value("Txt").toString(), texts[i]) << i;
+        EXPECT_EQ(rs->value("Amt").toString(), QString::number(1234567.89 + i, 'f', 2)) << i;
+        EXPECT_EQ(rs->value("OPDate").toDateTime(), QDateTime(QDate(2024, 1, i + 1), QTime(8, 9, 10))) << i;
+    }
+}
+
+} // namespace
