@@ -16,7 +16,8 @@ inline QString gErrFile;
 inline QString gCustName;
 inline QString gCorpName;
 inline QString gDateFmt = QStringLiteral("YYYY/MM/DD");
-inline QString gDateSep = QStringLiteral("/");
+// Empty until InitGlobal reads it ("/" by default); the setup tool never sets it.
+inline QString gDateSep;
 inline QString gLogoFile;
 inline QString gLoginWS;
 
