@@ -1,0 +1,1 @@
+// Audit log, menu listing and menu transfer.

@@ -1,0 +1,1 @@
+// Registry maintenance: the parameter, system and program tables.
