@@ -1,0 +1,42 @@
+// Rendering of record fields into statement text.
+#include "foundation/Record.h"
+#include "foundation/RecordSql.h"
+#include "platform/Error.h"
+
+#include <gtest/gtest.h>
+
+using namespace zel;
+
+TEST(RecordSql, ValReadsTheLeadingNumber)
+{
+    const struct
+    {
+        const char* text;
+        double value;
+    } cases[] = {{"", 0},       {"abc", 0},      {"12", 12},        {"  -3.5kg", -3.5}, {"1.5E2x", 150},
+                 {"1E", 1},     {"+.25", 0.25},  {"7,5", 7},        {"1e-3", 0.001},    {"-", 0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(Val(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(RecordSql, NumberLiteralFromEmptyTextNumberAndNull)
+{
+    EXPECT_EQ(SqlNumber(QVariant()), QStringLiteral("0"));
+    EXPECT_EQ(SqlNumber(QStringLiteral("")), QStringLiteral("0"));
+    EXPECT_EQ(SqlNumber(QStringLiteral("106.050")), QStringLiteral("106.05"));
+    EXPECT_EQ(SqlNumber(0.1 + 0.2), QStringLiteral("0.3"));
+    EXPECT_EQ(SqlNumber(123456789012345.0), QStringLiteral("123456789012345"));
+    EXPECT_THROW(SqlNumber(vbNull()), Error);
+}
+
+TEST(Record, FieldsByNameIgnoreCaseAndKeepOrder)
+{
+    Record r(QStringList{QStringLiteral("RNo"), QStringLiteral("StoreID"), QStringLiteral("Qty")});
+    r.set(QStringLiteral("storeid"), QStringLiteral("A01"));
+    r.set(QStringLiteral("Remark"), vbNull());
+    EXPECT_EQ(r.value(QStringLiteral("STOREID")).toString(), QStringLiteral("A01"));
+    EXPECT_TRUE(isVbEmpty(r.value(QStringLiteral("Qty"))));
+    EXPECT_TRUE(isVbNull(r.value(QStringLiteral("remark"))));
+    EXPECT_EQ(r.fieldNames().last(), QStringLiteral("Remark"));
+    EXPECT_EQ(r.indexOf(QStringLiteral("missing")), -1);
+}
