@@ -1,0 +1,1 @@
+// Headquarters tables, store connections and the store-day aggregation.
