@@ -59,3 +59,16 @@ namespace zel {
 // the setup tool sets it to the ZEL parameter file that it writes.
 inline QString gInstallIni;
 } // namespace zel
+
+#include <QPointer>
+
+class QWidget;
+
+namespace zel {
+// The folder browser's settings, written by its callers right before BrowseFolder: the owner
+// window (null again once that window is gone), the instruction text and the browse flags (used
+// as their absolute value; -1, True, gives 1: file-system folders only).
+inline QPointer<QWidget> gDlgOwner;
+inline QString gDlgTitle;
+inline qint16 gDlgFlags = 0;
+} // namespace zel

@@ -102,3 +102,46 @@ bool UpdateDirFiles(const QString& sourceDir, const QString& targetDir);
 void UpdateAP(const QString& updateRoot, const QString& targetRoot = QString());
 
 } // namespace zel
+
+class QColor;
+class QWidget;
+
+namespace zel {
+
+// ---- forms and controls --------------------------------------------------------------------
+// Positions are the screen's and the form's in twips (15 per pixel); 375 twips stay free at the
+// bottom of the screen. Nothing is clamped: a form larger than the screen gets a negative
+// position. Errors are ignored.
+void FormCenter(QWidget* form);
+void FormRightBottom(QWidget* form);
+
+// Edit state of a form's controls, walked in creation order; errors are ignored control by
+// control. Text boxes are QLineEdit, QTextEdit and QPlainTextEdit; "locked" is read-only; a tab
+// stop is a focus policy that takes Tab; the colours are the palette's Base.
+//  - SetEditMode: every control named "txt...": no tab stop: locked, grey; else unlocked, yellow.
+//  - UnlockForm: by kind: text boxes as SetEditMode; combo boxes enabled, yellow; option buttons
+//    enabled; check boxes as they are.
+//  - LockForm: by name: "txt..." locked, grey; "cbo..." disabled, grey; "opt..." and "chk..."
+//    disabled.
+//  - ClearForm: the text of every "txt..." and "cbo..." control emptied (a combo box that takes
+//    no typed text keeps its choice).
+// Names are compared on their first three characters, case counting.
+void SetEditMode(QWidget* form);
+void UnlockForm(QWidget* form);
+void LockForm(QWidget* form);
+void ClearForm(QWidget* form);
+// The colours of the edit state: read-only grey (&H00E0E0E0&) and editable yellow (&H00C0FFFF&).
+QColor lockedColor();
+QColor editColor();
+
+// Selects the whole text of a text box (QLineEdit, QTextEdit, QPlainTextEdit).
+void TxtSelAll(QWidget* box);
+// Key codes of the original platform: Enter (13) and Down (40) queue a Tab keystroke for the
+// control that has the focus, Up (38) a Shift+Tab; other codes do nothing. The key itself is
+// left to the control.
+void KeyToTab(int keyCode);
+// Flashes the control red twice (about 0.4 s, the window repainting in between), then gives it
+// the focus. Errors are ignored.
+void FlashCtrl(QWidget* control);
+
+} // namespace zel

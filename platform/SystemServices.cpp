@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -622,6 +623,16 @@ public:
         QProcess::startDetached(QStringLiteral("systemctl"), args);
     }
 
+    // Only file-system folders exist here, so the flags change nothing.
+    QString browseFolder(QWidget* owner, const QString& title, int /*flags*/) override
+    {
+        if (!guiApp())
+            return QString();
+        const QString dir = QFileDialog::getExistingDirectory(owner ? owner : dialogParent(), title, QString(),
+                                                              QFileDialog::ShowDirsOnly);
+        return dir.isEmpty() ? QString() : QDir::toNativeSeparators(dir);
+    }
+
 private:
     bool m_busy = false;
 };
@@ -709,6 +720,14 @@ bool RecordingSystemServices::killProcessId(qint64 pid, int /*exitCode*/)
             return p->terminate();
     }
     return killResult;
+}
+
+QString RecordingSystemServices::browseFolder(QWidget* owner, const QString& title, int flags)
+{
+    folderBrowses.append(FolderBrowse{owner, title, flags});
+    if (!folderAnswers.isEmpty())
+        return folderAnswers.takeFirst();
+    return QString();
 }
 
 int RecordingSystemServices::shellOpen(const QString& path, const QString& /*params*/,

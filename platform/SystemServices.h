@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 
+class QWidget;
+
 namespace zel {
 
 // Message box buttons and results, with the platform's values.
@@ -71,6 +73,10 @@ public:
     // Asks the system to shut down or restart (systemctl poweroff / reboot; force adds -i,
     // which overrides the programs that hold up a shutdown).
     virtual void shutdown(bool reboot, bool force) = 0;
+    // The folder browser: a modal dialog owned by `owner` (may be null) with the instruction
+    // text `title`; flags 1 shows file-system folders only (the only kind here). Returns the
+    // chosen folder's full path in the system's form, or an empty text when cancelled.
+    virtual QString browseFolder(QWidget* owner, const QString& title, int flags) = 0;
 };
 
 // The services in use: the Qt implementation unless a test installed another.
@@ -108,6 +114,14 @@ public:
     QList<QPair<bool, bool>> shutdowns;
     bool realProcesses = true;        // startProcess runs the command for real
     int fakeExitCode = 0;             // otherwise the handle's process has ended with this code
+    struct FolderBrowse
+    {
+        QWidget* owner;
+        QString title;
+        int flags;
+    };
+    QList<FolderBrowse> folderBrowses; // the folder browsers shown
+    QStringList folderAnswers;        // answers of the next folder browsers; cancelled when empty
 
     QString computerName() override { return pcName; }
     QString userName() override { return user; }
@@ -123,6 +137,7 @@ public:
     bool killProcessId(qint64 pid, int exitCode) override;
     int shellOpen(const QString& path, const QString& params, const QString& workingDir, int showCmd) override;
     void shutdown(bool reboot, bool force) override { shutdowns.append({reboot, force}); }
+    QString browseFolder(QWidget* owner, const QString& title, int flags) override;
 };
 
 // Installs a RecordingSystemServices for the lifetime of the guard.

@@ -1,0 +1,21 @@
+#pragma once
+// Record writers of QZ_APSYS, the registered systems.
+#include "foundation/Record.h"
+#include "platform/AdoConnection.h"
+
+namespace zel {
+
+// An empty QZ_APSYS record (13 fields): RNo, APID, APName, DBServer, DBName, ADOCntStr, DBPWD, ServerPath,
+// ClientPath, ClientEXEPath, Remark, FileDate, UpdDate.
+Record QZ_APSYSRecord();
+
+// Inserts the record as a new row on the connection and stores the new identity in the record's
+// RNo. True when the insert and the identity query ran; False after the error report (a row
+// whose identity query failed stays, and RNo keeps its value).
+bool ADD_QZ_APSYS(Record& record, const ConnectionPtr& cnn);
+// Rewrites every data column of the row whose RNo is the record's RNo (read by Val()) and sets
+// UpdDate to the server's time; FileDate stays. DBPWD keeps its stored value. True when the statement ran
+// (also when no row matched); False after the error report.
+bool UPD_QZ_APSYS(const Record& record, const ConnectionPtr& cnn);
+
+} // namespace zel
