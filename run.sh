@@ -6,5 +6,14 @@ bash tools/install-deps.sh
 BUILD=${ZEL_BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
+# The program folder D:\ZEL, where drive D is mapped (ZEL_DRIVE_D, default ~/zel/D). The first
+# run builds the demo site there (its headquarters database file marks it) and prints the ADMIN
+# password; the program is installed beside its parameter file ZEL.INI and started from there.
+ZEL_HOME="${ZEL_DRIVE_D:-$HOME/zel/D}"
+ZEL_HOME="${ZEL_HOME%/}/ZEL"
+if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ]; then
+  "$BUILD/tools/zel-demo-site" --root 'D:\ZEL'
+fi
+install -m 755 "$BUILD/shell/ZEL" "$ZEL_HOME/ZEL"
 echo "ZEL is built; its start-up and main window are not built yet." >&2
-exec "$BUILD/shell/ZEL" "$@"
+exec "$ZEL_HOME/ZEL" "$@"
