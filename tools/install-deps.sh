@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-wqy-microhei
   python3-pyftpdlib python3-openpyxl poppler-utils xvfb xauth
   openssl
+  libzip-dev
 )
 
 missing=()
