@@ -1,0 +1,34 @@
+#include "hqdata/fdVIPPointI.h"
+
+#include "foundation/basBase.h"
+#include "hqdata/RecordWriter.h"
+
+namespace zel {
+
+namespace {
+using hqwriter::Kind;
+const hqwriter::Column kColumns[] = {
+    {"VIPNo", Kind::Text},   {"VIPName", Kind::Text}, {"ItemType", Kind::Text}, {"TransDate", Kind::Date},
+    {"Point", Kind::Number}, {"Remark", Kind::Text},  {"OldVipNo", Kind::Text},
+};
+} // namespace
+
+Record newVIPPointI()
+{
+    return hqwriter::emptyRecord({"RNo", "VIPNo", "VIPName", "ItemType", "TransDate", "Point", "Remark",
+                                  "FileDate", "UpdDate", "OldVipNo"});
+}
+
+bool ADD_VIPPointI(Record& rec, ConnectionPtr& cnn)
+{
+    try {
+        hqwriter::runInsert(hqwriter::insertSql(QStringLiteral("INSERT INTO VIPPointI ( "), kColumns, rec),
+                            rec, cnn);
+        return true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("ADD_VIPPointI"));
+        return false;
+    }
+}
+
+} // namespace zel

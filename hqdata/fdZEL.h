@@ -1,0 +1,26 @@
+#pragma once
+// The connection to one store's own database.
+#include "platform/AdoConnection.h"
+
+#include <QString>
+
+namespace zel {
+
+// The one connection to a store database: each ConnetStoreDB call closes it and opens it on the
+// store asked for; it stays open on the last store. After a failed opening it may hold an
+// object that is not open: callers go by ConnetStoreDB's result.
+inline ConnectionPtr gStoreCnn;
+
+// Closes gStoreCnn and opens it on the store's database: DBName when given, else the CompNo of
+// the store's STORE row. The connection string is, in test mode (PARAM/TestMode of the
+// parameter file not empty), gConnStr with every "=ZEL" replaced by "=" + the database name;
+// otherwise the ADOCntStr of the first QZ_APSYS row of the store system ('VK' or 'AP...') with
+// ";" added when missing, "PWD=" + the deciphered DBPWD, and every "[DBNAME]" replaced.
+// The database name must be a plain name (letters, digits, "_" and "-") or empty.
+// True with ErrMsg empty; false with ErrMsg "該分店未建檔", "未定義分店系統別" or
+// "連接" + StoreID + "資料庫失敗"; any other failure goes to the error log under
+// "fdZEL_ConnetStoreDB" and gives false with ErrMsg unchanged. The dialect values stay as they
+// are; gSQL holds the last statement built.
+bool ConnetStoreDB(const QString& StoreID, QString& ErrMsg, const QString& DBName = QString());
+
+} // namespace zel
