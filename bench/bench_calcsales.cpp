@@ -1,0 +1,320 @@
+// Store-day aggregation speed: CalcSales over store-days of a few thousand bill lines on
+// PostgreSQL, beside a reference measured in the same process: the same store queries run alone
+// and the summary rows that the aggregation produced written with one COPY per table, in one
+// transaction. Prints milliseconds and statements per store-day.
+//
+// Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_calcsales [days] [bills]
+// The store-days come from the store daily file generator (tools/lib/DDFileGen.h, fixed seed); the
+// benchmark makes its own headquarters and store databases from sql/ and drops them at the end.
+#include "foundation/basADODB.h"
+#include "foundation/basBase.h"
+#include "hqdata/bmCalcZELData.h"
+#include "platform/AdoConnection.h"
+#include "tools/lib/DDFileGen.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <libpq-fe.h>
+
+using namespace zel;
+
+namespace {
+
+QString attr(const QString& conninfo, const QString& key, const QString& fallback)
+{
+    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (p.startsWith(key + QLatin1Char('=')))
+            return p.mid(key.size() + 1);
+    return fallback;
+}
+
+bool pgRun(const QString& conninfo, const QString& sql)
+{
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    bool ok = PQstatus(c) == CONNECTION_OK;
+    if (ok) {
+        PGresult* r = PQexec(c, sql.toUtf8().constData());
+        const ExecStatusType st = PQresultStatus(r);
+        ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (!ok)
+            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
+        PQclear(r);
+    } else {
+        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
+    }
+    PQfinish(c);
+    return ok;
+}
+
+// COPY ... TO STDOUT of a query on a separate libpq connection: the rows as COPY text.
+QByteArray copyOut(const QString& conninfo, const QString& query)
+{
+    QByteArray out;
+    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
+    PGresult* r = PQexec(c, ("COPY (" + query + ") TO STDOUT").toUtf8().constData());
+    if (PQresultStatus(r) == PGRES_COPY_OUT) {
+        char* buf = nullptr;
+        int n;
+        while ((n = PQgetCopyData(c, &buf, 0)) > 0) {
+            out.append(buf, n);
+            PQfreemem(buf);
+        }
+    } else {
+        std::fprintf(stderr, "copy out: %s\n", PQerrorMessage(c));
+    }
+    PQclear(r);
+    while ((r = PQgetResult(c)))
+        PQclear(r);
+    PQfinish(c);
+    return out;
+}
+
+// COPY ... FROM STDIN on the connection's own libpq handle. Throws on failure.
+void copyIn(Connection& cnn, const QString& table, const QStringList& cols, const QByteArray& data)
+{
+    PGconn* c = cnn.pgHandle();
+    PGresult* r = PQexec(c, ("COPY " + table + " (" + cols.join(',') + ") FROM STDIN").toUtf8().constData());
+    const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!started)
+        throw Error(QStringLiteral("COPY refused: ") + QString::fromUtf8(PQerrorMessage(c)));
+    if (!data.isEmpty())
+        PQputCopyData(c, data.constData(), int(data.size()));
+    PQputCopyEnd(c, nullptr);
+    bool ok = true;
+    while ((r = PQgetResult(c))) {
+        ok = ok && PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+    }
+    if (!ok)
+        throw Error(QStringLiteral("COPY failed: ") + QString::fromUtf8(PQerrorMessage(c)));
+}
+
+// A field of the generator's value lines as one SQL literal: an empty field is NULL and a text
+// between "#" marks becomes a text literal, as the store-day loader reads them.
+QString literal(const QString& field)
+{
+    const QString f = field.trimmed();
+    if (f.isEmpty())
+        return QStringLiteral("NULL");
+    if (f.size() >= 2 && f.startsWith(QLatin1Char('#')) && f.endsWith(QLatin1Char('#')))
+        return QLatin1Char('\'') + f.mid(1, f.size() - 2).replace(QLatin1Char('\''), QLatin1String("''")) +
+               QLatin1Char('\'');
+    return f;
+}
+
+void insertSection(Connection& cnn, const tools::DDSection& s)
+{
+    const QString head = QStringLiteral("INSERT INTO ") + s.table + QStringLiteral(" (") +
+                         s.columns.join(',') + QStringLiteral(") VALUES ");
+    for (qsizetype at = 0; at < s.rows.size(); at += 500) {
+        QStringList tuples;
+        for (qsizetype i = at; i < std::min(s.rows.size(), at + 500); ++i) {
+            QStringList lits;
+            for (const QString& f : s.rows.at(i))
+                lits << literal(f);
+            tuples << QLatin1Char('(') + lits.join(',') + QLatin1Char(')');
+        }
+        cnn.Execute(head + tuples.join(','));
+    }
+}
+
+const tools::DDSection* section(const QVector<tools::DDSection>& list, const QString& table)
+{
+    for (const tools::DDSection& s : list)
+        if (s.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const QStringList kSummaryTables = {"DSALES", "KPTYPESUM", "ORDERSUM",  "OTHERSUM",
+                                    "PAYSUM", "POSSUM",    "RPTTIMESUM"};
+
+struct DayResult
+{
+    double ms = 0;
+    qint64 statements = 0;
+    qint64 storeQueries = 0;
+    double refMs = 0;
+    qint64 refStatements = 0;
+    qint64 lines = 0;
+    qint64 rows = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString server = qEnvironmentVariable("ZEL_TEST_PG");
+    if (server.isEmpty()) {
+        std::fprintf(stderr, "ZEL_TEST_PG is not set (source /tmp/zel-pg-env.sh)\n");
+        return 2;
+    }
+    const int days = argc > 1 ? std::max(1, atoi(argv[1])) : 6;
+    const int billsPerDay = argc > 2 ? std::max(1, atoi(argv[2])) : 900;
+
+    QTemporaryDir logs;
+    gErrFile = logs.filePath(QStringLiteral("err.log"));
+    gLogFile = logs.filePath(QStringLiteral("run.log"));
+    gUserID = QStringLiteral("bench");
+
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString hqName = QStringLiteral("calcbench_hq_") + tag;
+    const QString stName = QStringLiteral("calcbench_st_") + tag;
+    const QString admin = server + QStringLiteral(" dbname=postgres");
+    for (const QString& db : {hqName, stName})
+        if (!pgRun(admin, QStringLiteral("CREATE DATABASE ") + db +
+                              QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")))
+            return 1;
+    const auto cleanup = [&] {
+        for (const QString& db : {hqName, stName})
+            pgRun(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
+    };
+    const QString psql = QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/psql"))
+                             ? QStringLiteral("/usr/lib/postgresql/15/bin/psql")
+                             : QStringLiteral("psql");
+    const QString scripts = QStringLiteral(ZEL_SOURCE_DIR "/sql/");
+    for (const auto& [db, script] : {std::pair{hqName, QStringLiteral("genZELTable.sql")},
+                                     std::pair{stName, QStringLiteral("genTable.sql")}}) {
+        QProcess p;
+        p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
+                       server + QStringLiteral(" dbname=") + db, QStringLiteral("-f"), scripts + script});
+        p.waitForFinished(120000);
+        if (p.exitCode() != 0) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(script), p.readAllStandardError().constData());
+            cleanup();
+            return 1;
+        }
+    }
+    const QString ado =
+        QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+            .arg(attr(server, "host", "127.0.0.1"), attr(server, "port", "5432"), "%1",
+                 attr(server, "user", "postgres"), attr(server, "password", ""));
+    int rc = 0;
+    try {
+        ConnectionPtr hq, store;
+        if (!ConnectADO(ado.arg(hqName), hq) || !ConnectADO(ado.arg(stName), store))
+            throw Error(QStringLiteral("cannot connect"));
+        gCnn = hq;
+        SetDBType(hq);
+        gCalcDeductPoint = QStringLiteral("Y");
+
+        // The store-days, loaded into the store database (and the bills into the headquarters one).
+        const QString storeID = QStringLiteral("S001");
+        QVector<QDate> dates;
+        QVector<qint64> lineCounts;
+        for (int d = 0; d < days + 1; ++d) {
+            tools::DDGenOptions o;
+            o.opDate = QDate(2024, 3, 1).addDays(d);
+            o.bills = billsPerDay;
+            const tools::DDStoreDay day = tools::generateStoreDay(storeID, o);
+            for (const char* t : {"OCHECK", "ORDERI", "ORDERH", "M_CHECK"})
+                if (const tools::DDSection* s = section(day.sections, QLatin1String(t)))
+                    insertSection(*store, *s);
+            insertSection(*hq, *section(day.sections, QStringLiteral("OCHECK")));
+            if (d == 0)
+                for (const char* t : {"RPTTIMESET", "xxCODE"})
+                    if (const tools::DDSection* s = section(day.menu, QLatin1String(t)))
+                        insertSection(*store, *s);
+            dates << o.opDate;
+            lineCounts << section(day.sections, QStringLiteral("ORDERI"))->rows.size();
+        }
+        store->Execute(QStringLiteral("ANALYZE"));
+        hq->Execute(QStringLiteral("ANALYZE"));
+
+        // Reference tables: the summary tables' columns, without RNo.
+        QMap<QString, QStringList> columns;
+        for (const QString& t : kSummaryTables) {
+            QStringList cols = hq->tableColumns(t);
+            cols.removeIf(
+                [](const QString& c) { return c.compare(QLatin1String("rno"), Qt::CaseInsensitive) == 0; });
+            columns[t] = cols;
+            hq->Execute(QStringLiteral("CREATE TABLE ref_") + t + QStringLiteral(" (LIKE ") + t +
+                        QStringLiteral(" INCLUDING DEFAULTS)"));
+        }
+        const QString hqInfo = server + QStringLiteral(" dbname=") + hqName;
+
+        QVector<DayResult> results;
+        for (int d = 0; d < dates.size(); ++d) {
+            const QString day = dates[d].toString(QStringLiteral("yyyy/MM/dd"));
+            QStringList queries;
+            CalcCounters& k = calcCounters();
+            const CalcCounters before = k;
+            k.storeQueryLog = &queries;
+            QString msg;
+            QElapsedTimer t;
+            t.start();
+            const bool ok = CalcSales(storeID, day, hq, store, msg);
+            const double ms = t.nsecsElapsed() / 1e6;
+            k.storeQueryLog = nullptr;
+            if (!ok)
+                throw Error(QStringLiteral("CalcSales failed: ") + msg);
+            DayResult r;
+            r.ms = ms;
+            r.storeQueries = k.storeQueries - before.storeQueries;
+            r.statements = r.storeQueries + (k.hqStatements - before.hqStatements) +
+                           4 * (k.writerCalls - before.writerCalls);
+            r.lines = lineCounts[d];
+
+            // The rows produced, as COPY text (not timed).
+            QMap<QString, QByteArray> data;
+            for (const QString& tbl : kSummaryTables) {
+                data[tbl] = copyOut(
+                    hqInfo, QStringLiteral("SELECT ") + columns[tbl].join(',') + QStringLiteral(" FROM ") +
+                                tbl + QStringLiteral(" WHERE StoreID = '") + storeID +
+                                QStringLiteral("' AND OPDate = '") + day + QStringLiteral("'"));
+                r.rows += data[tbl].count('\n');
+            }
+            for (const QString& tbl : kSummaryTables)
+                hq->Execute(QStringLiteral("TRUNCATE ref_") + tbl);
+
+            // Reference: the same store queries alone, the rows with one COPY per table.
+            t.restart();
+            for (const QString& q : queries)
+                store->OpenRecordset(q);
+            hq->BeginTrans();
+            for (const QString& tbl : kSummaryTables)
+                copyIn(*hq, QStringLiteral("ref_") + tbl, columns[tbl], data[tbl]);
+            hq->CommitTrans();
+            r.refMs = t.nsecsElapsed() / 1e6;
+            r.refStatements = queries.size() + 2 + kSummaryTables.size();
+            if (d > 0) // the first store-day warms the caches
+                results << r;
+            std::printf(
+                "%s  lines %5lld  rows %4lld  CalcSales %7.1f ms %4lld statements (%lld store queries)  "
+                "reference %7.1f ms %3lld statements%s\n",
+                qPrintable(day), r.lines, r.rows, r.ms, r.statements, r.storeQueries, r.refMs,
+                r.refStatements, d == 0 ? "  (warm-up, not counted)" : "");
+        }
+        double ms = 0, ref = 0;
+        qint64 minSt = results.front().statements, maxSt = minSt, lines = 0;
+        for (const DayResult& r : results) {
+            ms += r.ms;
+            ref += r.refMs;
+            minSt = std::min(minSt, r.statements);
+            maxSt = std::max(maxSt, r.statements);
+            lines += r.lines;
+        }
+        const double n = results.size();
+        std::printf(
+            "\nper store-day (%d days, %.0f bill lines on average): CalcSales %.1f ms, reference %.1f ms, "
+            "ratio %.2f (target <= 2); statements %lld..%lld (target: not growing with bill lines)\n",
+            int(n), lines / n, ms / n, ref / n, (ms / n) / (ref / n), minSt, maxSt);
+        hq.reset();
+        store.reset();
+        gCnn.reset();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "failed: %s\n", e.what());
+        rc = 1;
+    }
+    cleanup();
+    return rc;
+}

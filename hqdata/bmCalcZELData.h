@@ -1,0 +1,86 @@
+#pragma once
+// The store-day aggregation: CalcSales clears one store-day's headquarters summary rows and
+// rebuilds them from the store database (daily sales row, item, kitchen-print type, other-amount,
+// payment, POS and time-window summaries, point redemptions, bill deductions).
+//
+// The whole rebuild runs in one transaction on the headquarters connection (a savepoint when the
+// caller already has one open): it is committed when CalcSales returns true or ends with
+// "無交易資料" (the day is cleared and nothing rebuilt), and rolled back otherwise. Every statement
+// whose failure the aggregation goes on after runs under a savepoint of its own, so a failing step
+// still gives 0 and the later steps run.
+//
+// Source rows are read on the store connection in grouped queries (the store's code tables once
+// per run); summary rows are collected in the order they are produced and inserted per table in
+// multi-row statements, a failing batch being retried row by row through the table's writer.
+#include "foundation/Globals.h"
+#include "foundation/Record.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+namespace zel {
+
+// Switches set by the loader window when it opens; empty (off) until then.
+// gFreeAmt2 = "Y": free-item values count as item sales (department amounts, kitchen-print
+// types, time windows, POS rows). gPayType3NI = "Y": pay amount 3 is taken off the POS rows' net
+// sales. gCalcDeductPoint, upper-cased, = "Y": point redemptions are booked.
+inline QString gFreeAmt2;
+inline QString gPayType3NI;
+inline QString gCalcDeductPoint;
+
+// The aggregation context: set by CalcSales value by value as its checks pass, never cleared.
+struct CalcContext
+{
+    QString storeID;
+    QVariant opDate;
+    ConnectionPtr hqCnn;
+    ConnectionPtr storeCnn;
+};
+CalcContext& calcContext();
+
+// Statements sent by the aggregation, counted where they are sent (for the benchmark).
+// writerCalls counts single-row record-writer calls (each an insert and an identity query, plus
+// a savepoint and its release inside a transaction).
+struct CalcCounters
+{
+    qint64 storeQueries = 0;
+    qint64 hqStatements = 0;
+    qint64 writerCalls = 0;
+    // When set, every query sent to the store database is appended here.
+    QStringList* storeQueryLog = nullptr;
+};
+CalcCounters& calcCounters();
+
+// ---- driver -----------------------------------------------------------------------------------
+bool CalcSales(const QString& storeID, const QVariant& opDate, ConnectionPtr& hqCnn, ConnectionPtr& storeCnn,
+               QString& msg);
+bool ClearZELData(const QVariant& storeID = QVariant(), const QVariant& opDate = QVariant());
+bool CalcDSales(QString& msg);
+bool CalcOrderAmtByItemCode(Record& dsales);
+void PackDeductPoint(const QString& storeID, const QVariant& opDate);
+
+// ---- item summaries ---------------------------------------------------------------------------
+bool PackOrder(double& orderAmt);
+bool PackItemFree(double& itemFreeAmt);
+bool PackKPType();
+
+// ---- other-amount rows ------------------------------------------------------------------------
+bool PackDOAmt(double& doAmt);
+bool PackDeduct(double& prePayAmt);
+bool PackNIAmt(double& niAmt);
+bool PackCashOut(double& cashOut);
+
+// ---- time windows and take-out ----------------------------------------------------------------
+bool CalcTimeSales(const QVariant& opDate, const QString& timeB, const QString& timeE, double& checkAmt,
+                   double& salesNet, double& orderAmt, double& service, double& checkCount, double& custTotal,
+                   double& tblCount);
+bool PackRPTTime();
+bool PackTakeOut(const QString& rptTimeName = QString(), const QString& timeB = QString(),
+                 const QString& timeE = QString());
+
+// ---- payment and POS summaries ----------------------------------------------------------------
+bool PackPayType();
+bool PackPOS();
+
+} // namespace zel
