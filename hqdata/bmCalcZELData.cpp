@@ -4,7 +4,6 @@
 #include "foundation/SqlLiteral.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
-#include "hqdata/RecordWriter.h"
 #include "hqdata/bmZELTable.h"
 #include "hqdata/fdVIPPointI.h"
 #include "platform/AdoConnection.h"
@@ -528,18 +527,6 @@ struct RunScope
     }
 };
 
-// The VIPPointI insert of its record writer (same columns, same renderings), so that the day's
-// redemptions can go in one statement.
-QString vipPointInsertSql(const Record& rec)
-{
-    using hqwriter::Kind;
-    static const hqwriter::Column columns[] = {
-        {"VIPNo", Kind::Text},   {"VIPName", Kind::Text}, {"ItemType", Kind::Text}, {"TransDate", Kind::Date},
-        {"Point", Kind::Number}, {"Remark", Kind::Text},  {"OldVipNo", Kind::Text},
-    };
-    return hqwriter::insertSql(QStringLiteral("INSERT INTO VIPPointI ( "), columns, rec);
-}
-
 // Writes the redemptions in one insert; when the database refuses it, one by one through the
 // record writer, which reports a failing row.
 void writePoints(QVector<Record>& points) noexcept
@@ -551,7 +538,7 @@ void writePoints(QVector<Record>& points) noexcept
     bool batch = true;
     try {
         for (const Record& r : points) {
-            const QString s = vipPointInsertSql(r);
+            const QString s = sqlADD_VIPPointI(r);
             const qsizetype at = s.indexOf(QLatin1String("VALUES"));
             if (at < 0 || (!head.isEmpty() && s.left(at + 6) != head)) {
                 batch = false;

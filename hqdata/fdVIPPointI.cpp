@@ -19,11 +19,15 @@ Record newVIPPointI()
                                   "FileDate", "UpdDate", "OldVipNo"});
 }
 
+QString sqlADD_VIPPointI(const Record& rec)
+{
+    return hqwriter::insertSql(QStringLiteral("INSERT INTO VIPPointI ( "), kColumns, rec);
+}
+
 bool ADD_VIPPointI(Record& rec, ConnectionPtr& cnn)
 {
     try {
-        hqwriter::runInsert(hqwriter::insertSql(QStringLiteral("INSERT INTO VIPPointI ( "), kColumns, rec),
-                            rec, cnn);
+        hqwriter::runInsert(sqlADD_VIPPointI(rec), rec, cnn);
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("ADD_VIPPointI"));

@@ -11,5 +11,8 @@ Record newVIPPointI();
 // Inserts the record (OldVipNo written after Remark; FileDate the server's time) and reads the
 // new identity into RNo. False after the error report "ADD_VIPPointI" (RNo unchanged).
 bool ADD_VIPPointI(Record& rec, ConnectionPtr& cnn);
+// The INSERT statement ADD_VIPPointI runs, without running it (for inserting several rows in one
+// round trip); throws like the writer on a Null number.
+QString sqlADD_VIPPointI(const Record& rec);
 
 } // namespace zel
