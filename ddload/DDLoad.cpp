@@ -1,0 +1,1 @@
+// Store transaction loading and data exchange.
