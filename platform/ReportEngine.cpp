@@ -476,19 +476,19 @@ QList<ReportEngine::ColumnSpec> ReportEngine::parseFormat(const QString& format)
         entry = entry.trimmed();
         if (entry.isEmpty())
             continue;
-        ColumnSpec spec{Qt::AlignLeft, 0};
+        ColumnSpec column{Qt::AlignLeft, 0};
         const QChar mark = entry.at(0);
         if (mark == QLatin1Char('<') || mark == QLatin1Char('^') || mark == QLatin1Char('>')) {
-            spec.align = mark == QLatin1Char('<')   ? Qt::AlignLeft
+            column.align = mark == QLatin1Char('<')   ? Qt::AlignLeft
                          : mark == QLatin1Char('^') ? Qt::AlignHCenter
                                                     : Qt::AlignRight;
             entry = entry.mid(1).trimmed();
         }
         bool ok = false;
-        spec.width = entry.toDouble(&ok);
-        if (!ok || spec.width <= 0)
-            spec.width = 1440;
-        columns << spec;
+        column.width = entry.toDouble(&ok);
+        if (!ok || column.width <= 0)
+            column.width = 1440;
+        columns << column;
     }
     return columns;
 }
