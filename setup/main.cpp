@@ -1,10 +1,13 @@
-// The database setup and upgrade tool. Its window is not built yet.
-#include <QCoreApplication>
-#include <cstdio>
+// The database setup and upgrade tool ZELUpdate.
+#include "setup/bmZELUpdate.h"
+
+#include <QApplication>
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    std::fputs("ZELUpdate: the setup window is not built yet.\n", stderr);
-    return 0;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZELUpdate"));
+    if (!zel::sub_Main())
+        return 0;
+    return app.exec();
 }

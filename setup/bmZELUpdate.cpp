@@ -1,0 +1,346 @@
+// The setup tool's program start, settings, script runner and record writers.
+#include "setup/bmZELUpdate.h"
+
+#include "admin/FrameworkWriter.h"
+#include "foundation/RecordSql.h"
+#include "foundation/basADODB.h"
+#include "foundation/basBase.h"
+#include "platform/Error.h"
+#include "platform/TextFile.h"
+#include "platform/UserSettings.h"
+#include "platform/WinPath.h"
+#include "setup/fmZELUpdate.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLockFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+namespace zel {
+
+QString ToolDir()
+{
+    return gToolDir.isEmpty() ? AppPath() : gToolDir;
+}
+
+void EndProgram()
+{
+    if (gEndProgramHook) {
+        gEndProgramHook();
+        return;
+    }
+    // The event loop ends as soon as the running handler returns.
+    QCoreApplication::exit(0);
+}
+
+bool sub_Main()
+{
+    // One instance per computer: the lock lives as long as the program.
+    static QLockFile lock(QDir::temp().absoluteFilePath(QStringLiteral("ZELUpdate.lock")));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        return false;
+    gConnectTimeout = 9;
+    gInstallIni = kZELIni;
+    gAppTitle = programName();
+    auto* form = new fmZELUpdate();
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    gLoginWS = GetPCName();
+    gDateFmt = QStringLiteral("YYYY/MM/DD");
+    form->show();
+    return true;
+}
+
+// ---- open-file dialog ----------------------------------------------------------------------
+
+QString FilterNull(const QString& filter)
+{
+    QString out = filter;
+    out.replace(QLatin1Char('|'), QChar(0));
+    return out;
+}
+
+QString OpenFileDlg()
+{
+    // The pairs of the filter become the dialog's filters "description (patterns)"; the
+    // patterns of one pair are separated by ";" as the system writes them.
+    const QStringList parts = FilterNull(gDlgFilter).split(QChar(0));
+    QStringList filters;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty() && parts[i + 1].isEmpty())
+            continue;
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << parts[i] + QStringLiteral(" (") + patterns + QStringLiteral(")");
+    }
+    return QFileDialog::getOpenFileName(gDlgOwner.data(), QString(), QString(),
+                                        filters.join(QStringLiteral(";;")));
+}
+
+// ---- settings ------------------------------------------------------------------------------
+
+namespace {
+const QString kApp = QStringLiteral("ZELUpdate");
+const QString kSection = QStringLiteral("Setup");
+} // namespace
+
+QString ToolSetting(const QString& key, const QString& defaultValue)
+{
+    return settings::GetSetting(kApp, kSection, key, defaultValue);
+}
+
+void SaveToolSetting(const QString& key, const QString& value)
+{
+    settings::SaveSetting(kApp, kSection, key, value);
+}
+
+QString DBAccountPwd()
+{
+    return ToolSetting(QStringLiteral("DBAccountPwd"));
+}
+
+void SaveDBAccountPwd(const QString& pwd)
+{
+    SaveToolSetting(QStringLiteral("DBAccountPwd"), pwd);
+}
+
+QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& psqlPath)
+{
+    QProcessEnvironment env;
+    const QString host = qzsaHost.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : qzsaHost.trimmed();
+    const QString pwd = DBAccountPwd();
+    env.insert(QStringLiteral("ZEL_QZSA_PASSWORD"), pwd);
+    env.insert(QStringLiteral("ZEL_PG_SUPERUSER"),
+               ToolSetting(QStringLiteral("PGSuperUser"), QStringLiteral("postgres")));
+    env.insert(QStringLiteral("ZEL_PG_SUPERHOST"), ToolSetting(QStringLiteral("PGSuperHost")));
+    env.insert(QStringLiteral("ZEL_PG_SUPERPASSWORD"), ToolSetting(QStringLiteral("PGSuperPwd")));
+    env.insert(QStringLiteral("ZEL_PG_HOST"), host);
+    env.insert(QStringLiteral("ZEL_PG_PORT"), QStringLiteral("5432"));
+    const QString tsdir = ToolSetting(QStringLiteral("PGTablespaceDir"));
+    if (!tsdir.isEmpty())
+        env.insert(QStringLiteral("ZEL_PG_TABLESPACE_DIR"), tsdir);
+    if (!psqlPath.isEmpty())
+        env.insert(QStringLiteral("ZEL_PSQL"), psqlPath);
+    // For the generated store batch: psql as QZSA.
+    env.insert(QStringLiteral("PGHOST"), host);
+    env.insert(QStringLiteral("PGPORT"), QStringLiteral("5432"));
+    env.insert(QStringLiteral("PGPASSWORD"), pwd);
+    return env;
+}
+
+namespace {
+// Sets environment variables and the working folder for the lifetime of the guard (the child
+// started meanwhile inherits them), then puts the old ones back.
+class ScopedChildEnvironment
+{
+public:
+    ScopedChildEnvironment(const QProcessEnvironment& additions, const QString& workDir)
+        : m_oldDir(QDir::currentPath())
+    {
+        for (const QString& key : additions.keys()) {
+            const QByteArray k = key.toLocal8Bit();
+            m_old.append({k, qEnvironmentVariableIsSet(k.constData()), qgetenv(k.constData())});
+            const QString v = additions.value(key);
+            if (v.isEmpty())
+                qunsetenv(k.constData());
+            else
+                qputenv(k.constData(), v.toLocal8Bit());
+        }
+        QDir::setCurrent(workDir);
+    }
+    ~ScopedChildEnvironment()
+    {
+        QDir::setCurrent(m_oldDir);
+        for (const Saved& s : m_old) {
+            if (s.wasSet)
+                qputenv(s.key.constData(), s.value);
+            else
+                qunsetenv(s.key.constData());
+        }
+    }
+
+private:
+    struct Saved
+    {
+        QByteArray key;
+        bool wasSet;
+        QByteArray value;
+    };
+    QList<Saved> m_old;
+    QString m_oldDir;
+};
+} // namespace
+
+long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions)
+{
+    const QString dir = ToolDir();
+    ScopedChildEnvironment guard(additions, dir);
+    const QString script = QDir(dir).absoluteFilePath(scriptName);
+    return ShellWait(QStringLiteral("sh \"") + script + QStringLiteral("\""), 1);
+}
+
+// ---- record writers ------------------------------------------------------------------------
+
+namespace upd {
+namespace {
+bool insertAndIdentity(const QString& sql, Record& rec, const ConnectionPtr& cnn, const QString& name)
+{
+    try {
+        Connection& c = framework::connectionOf(cnn);
+        c.Execute(sql);
+        rec.set(QStringLiteral("RNo"), framework::lastIdentity(c));
+        return true;
+    } catch (...) {
+        ErrorLog(name);
+        return false;
+    }
+}
+} // namespace
+
+bool ADD_QZ_PROG(Record& rec, const ConnectionPtr& cnn)
+{
+    QString sql;
+    try {
+        sql = QStringLiteral("INSERT INTO QZ_PROG ( ") + QStringLiteral(" APID, ") +
+              QStringLiteral(" ProgID, ") + QStringLiteral(" ProgName, ") + QStringLiteral(" ProgType, ") +
+              QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ") +
+              QuotStr(rec[QStringLiteral("APID")]) + QStringLiteral(", ") +
+              QuotStr(rec[QStringLiteral("ProgID")]) + QStringLiteral(", ") +
+              QuotStr(rec[QStringLiteral("ProgName")]) + QStringLiteral(", ") +
+              QuotStr(rec[QStringLiteral("ProgType")]) + QStringLiteral(", ") +
+              QuotStr(rec[QStringLiteral("Remark")]) + QStringLiteral(", ") + gNowSQL + QStringLiteral(") ");
+    } catch (...) {
+        ErrorLog(QStringLiteral("ADD_QZ_PROG"));
+        return false;
+    }
+    return insertAndIdentity(sql, rec, cnn, QStringLiteral("ADD_QZ_PROG"));
+}
+
+bool ADD_QZ_MENUITEM(Record& rec, const ConnectionPtr& cnn)
+{
+    QString sql;
+    try {
+        sql = QStringLiteral("INSERT INTO QZ_MENUITEM ( ") + QStringLiteral(" APID, ") +
+              QStringLiteral(" MenuNo, ") + QStringLiteral(" ItemNo, ") + QStringLiteral(" ProgID, ") +
+              QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ") +
+              QuotStr(rec[QStringLiteral("APID")]) + QStringLiteral(", ") +
+              SqlNumber(rec[QStringLiteral("MenuNo")]) + QStringLiteral(", ") +
+              SqlNumber(rec[QStringLiteral("ItemNo")]) + QStringLiteral(", ") +
+              QuotStr(rec[QStringLiteral("ProgID")]) + QStringLiteral(", ") +
+              QuotStr(rec[QStringLiteral("Remark")]) + QStringLiteral(", ") + gNowSQL + QStringLiteral(") ");
+    } catch (...) {
+        ErrorLog(QStringLiteral("ADD_QZ_MENUITEM"));
+        return false;
+    }
+    return insertAndIdentity(sql, rec, cnn, QStringLiteral("ADD_QZ_MENUITEM"));
+}
+
+bool ADD_QZ_RIGHT(Record& rec, const ConnectionPtr& cnn)
+{
+    QString sql;
+    try {
+        sql = QStringLiteral("INSERT INTO QZ_RIGHT ( ");
+        static const char* const cols[] = {"GrpID", "APID",  "ProgID", "RFlag", "AFlag", "DFlag",
+                                           "UFlag", "QFlag", "PFlag",  "CFlag", "Remark"};
+        for (const char* c : cols)
+            sql += QStringLiteral(" ") + QLatin1String(c) + QStringLiteral(", ");
+        sql += QStringLiteral(" FileDate ") + QStringLiteral(" ) VALUES ( ");
+        for (const char* c : cols)
+            sql += QuotStr(rec[QLatin1String(c)]) + QStringLiteral(", ");
+        sql += gNowSQL + QStringLiteral(") ");
+    } catch (...) {
+        ErrorLog(QStringLiteral("ADD_QZ_RIGHT"));
+        return false;
+    }
+    return insertAndIdentity(sql, rec, cnn, QStringLiteral("ADD_QZ_RIGHT"));
+}
+} // namespace upd
+
+// ---- store database files ------------------------------------------------------------------
+
+bool IsPlainDbCode(const QString& code)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
+    return re.match(code).hasMatch();
+}
+
+namespace {
+QString shQuote(const QString& s)
+{
+    QString q = s;
+    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + q + QLatin1Char('\'');
+}
+} // namespace
+
+QString PgStoreBatchText(const QString& psqlPath, const QString& code)
+{
+    if (!IsPlainDbCode(code))
+        throw Error(QStringLiteral("bad database code: ") + code, 5);
+    const QString psql = shQuote(psqlPath) + QStringLiteral(" -X -w -v ON_ERROR_STOP=1");
+    return QStringLiteral("set -e\n") + psql + QStringLiteral(" -d postgres -U QZSA -f genStoreDB.sql\n") +
+           QStringLiteral("echo \"database created...\"\n") + psql + QStringLiteral(" -d ") + code +
+           QStringLiteral(" -U QZSA -f genTable.sql\n") + QStringLiteral("echo \"done...\"\n");
+}
+
+QString PgStoreSqlText(const QString& code)
+{
+    if (!IsPlainDbCode(code))
+        throw Error(QStringLiteral("bad database code: ") + code, 5);
+    return QStringLiteral("CREATE DATABASE \"") + code + QStringLiteral("\"\r\n") +
+           QStringLiteral("  WITH OWNER = \"QZSA\"\r\n") + QStringLiteral("       ENCODING = 'UTF8'\r\n") +
+           QStringLiteral("       TABLESPACE = pgdata;\r\n");
+}
+
+void WriteSqlServerStoreScript(const QString& templatePath, const QString& outPath, const QString& code)
+{
+    if (!IsPlainDbCode(code))
+        throw Error(QStringLiteral("bad database code: ") + code, 5);
+    AnsiLineReader in;
+    in.open(templatePath);
+    QString text;
+    QString line;
+    while (in.readLine(line)) {
+        line.replace(QStringLiteral("[DataBaseName]"), code, Qt::CaseSensitive);
+        text += line + QStringLiteral("\r\n");
+    }
+    in.close();
+    text += QStringLiteral("\r\n");
+    writeAnsiText(outPath, text);
+}
+
+QString SystemConnTemplate(bool postgres, const QString& db, const QString& hostName, const QString& hostIP)
+{
+    if (postgres)
+        return QStringLiteral("DRIVER={POSTGRESQL UNICODE};DATABASE=") + db + QStringLiteral(";SERVER=") +
+               hostIP + QStringLiteral(";UID=QZSA;PORT=5432;");
+    return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=QZSA;Initial Catalog=") +
+           db + QStringLiteral(";Data Source=") + hostName + QStringLiteral(";");
+}
+
+QString ZELScriptName(const QString& verCode, const QString& dbName)
+{
+    auto numbered = [&](const QString& base) {
+        for (const char* n : {"ZEL_2", "ZEL_3", "ZEL_5", "ZEL_4"})
+            if (dbName == QLatin1String(n))
+                return base + QLatin1Char('_') + QLatin1Char(n[4]) + QStringLiteral(".bat");
+        return base + QStringLiteral(".bat");
+    };
+    if (verCode == QLatin1String("15"))
+        return numbered(QStringLiteral("genZEL15"));
+    if (verCode == QLatin1String("95"))
+        return numbered(QStringLiteral("genZEL95"));
+    if (verCode == QLatin1String("83"))
+        return numbered(QStringLiteral("genZEL83"));
+    if (verCode == QLatin1String("90X"))
+        return QStringLiteral("genZEL90X.bat");
+    if (verCode == QLatin1String("90"))
+        return QStringLiteral("genZEL90.bat");
+    if (verCode == QLatin1String("83X"))
+        return QStringLiteral("genZEL83X.bat");
+    return QStringLiteral("genZEL.bat");
+}
+
+} // namespace zel

@@ -1,0 +1,87 @@
+#pragma once
+// The setup tool's program start, its settings and its own record writers of the menu registry.
+#include "foundation/Record.h"
+#include "platform/AdoConnection.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <functional>
+
+namespace zel {
+
+// The tool's program folder, where its scripts and the menu file lie (a native path without a
+// trailing "/"). Empty means the folder of the running program; tests point it elsewhere.
+inline QString gToolDir;
+QString ToolDir();
+
+// The parameter file of ZEL that step 01 writes and from which the installation settings (cipher
+// key, PostgreSQL folders) are read.
+inline const QString kZELIni = QStringLiteral("D:\\ZEL\\ZEL.ini");
+
+// Ends the program at once. Tests install a hook in place of the real end.
+inline std::function<void()> gEndProgramHook;
+void EndProgram();
+
+// Program entry: a second instance ends at once (returns false); otherwise the globals of the
+// tool are set and the window is shown (true). The caller runs the event loop.
+bool sub_Main();
+
+// ---- the tool's open-file dialog ------------------------------------------------------------
+// The filter of OpenFileDlg, set by the caller right before the call (with gDlgOwner): pairs of
+// description and pattern separated by "|", ending with "|" ("Text (*.txt)|*.txt|").
+inline QString gDlgFilter;
+// The filter text with every "|" replaced by a NUL character.
+QString FilterNull(const QString& filter);
+// The open-file dialog owned by gDlgOwner with the filter gDlgFilter and no title of its own;
+// the chosen file's full path, or an empty text when cancelled.
+QString OpenFileDlg();
+
+// ---- settings of the tool (per-user settings, application "ZELUpdate", section "Setup") -----
+// DBAccountPwd: the password of the database account QZSA.
+// PGSuperUser (default "postgres"), PGSuperHost (default: the local socket), PGSuperPwd (empty:
+// none or a password file) and PGTablespaceDir (empty: the scripts' default): how the creation
+// scripts reach the PostgreSQL superuser that makes the account, the tablespace and databases.
+QString ToolSetting(const QString& key, const QString& defaultValue = QString());
+void SaveToolSetting(const QString& key, const QString& value);
+QString DBAccountPwd();
+void SaveDBAccountPwd(const QString& pwd);
+
+// The environment additions a creation script runs with: the superuser settings, the account's
+// password and host (qzsaHost: the database host; empty gives 127.0.0.1), port 5432 and the psql
+// program (psqlPath), both in the pgCreateZEL.sh names (ZEL_...) and in libpq's (PG...).
+QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& psqlPath);
+
+// Runs a script of the program folder through the system's shell (sh) with ShellWait, with the
+// program folder as working folder and the environment additions set for the child only.
+// Returns the exit code (ShellWait's start-failure code when it cannot start).
+long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions);
+
+// ---- the tool's record writers of the menu registry: like the framework's writers, but a
+// failure goes to the log-only reporter (ErrorLog) under the writer's name and gives false. ----
+namespace upd {
+bool ADD_QZ_PROG(Record& rec, const ConnectionPtr& cnn);
+bool ADD_QZ_MENUITEM(Record& rec, const ConnectionPtr& cnn);
+bool ADD_QZ_RIGHT(Record& rec, const ConnectionPtr& cnn);
+} // namespace upd
+
+// ---- the files that create a store database -----------------------------------------------
+// A store database code: ASCII letters, digits and "_", at least one.
+bool IsPlainDbCode(const QString& code);
+// genStoreDB.bat for PostgreSQL: psql (psqlPath) as QZSA makes the database by genStoreDB.sql,
+// then its tables by genTable.sql; stops at the first failing command with its exit code. The
+// host, port and password come from the environment of the run. LF line ends (sh reads it).
+QString PgStoreBatchText(const QString& psqlPath, const QString& code);
+// genStoreDB.sql for PostgreSQL: CREATE DATABASE "<code>" owned by QZSA, UTF8, tablespace pgdata.
+QString PgStoreSqlText(const QString& code);
+// genStoreDB.sql for SQL Server: the lines of the template with every "[DataBaseName]" replaced by
+// the code, each line and the file ending with CR LF. Reads and writes ANSI; throws zel::Error.
+void WriteSqlServerStoreScript(const QString& templatePath, const QString& outPath, const QString& code);
+
+// The connection template of a system in QZ_APSYS (no password): PostgreSQL by the host IP,
+// SQL Server by the host name as typed.
+QString SystemConnTemplate(bool postgres, const QString& db, const QString& hostName, const QString& hostIP);
+
+// The headquarters creation script for a PostgreSQL version code and database name.
+QString ZELScriptName(const QString& verCode, const QString& dbName);
+
+} // namespace zel

@@ -1,0 +1,125 @@
+#pragma once
+// The setup tool's one window: the setup and upgrade actions on five pages, the log grid through
+// which every action reports, and the main connection that the database actions open.
+#include "platform/AdoConnection.h"
+
+#include <QDialog>
+#include <QString>
+#include <QVariant>
+#include <array>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace zel {
+
+class FlexGrid;
+class StatusPanel;
+
+class fmZELUpdate : public QDialog
+{
+    Q_OBJECT
+public:
+    fmZELUpdate();
+
+    // One line on the log grid: the current time, the kind of action, the message.
+    void WriteFGLog(const QVariant& kind, const QVariant& msg);
+    // Opens gCnn anew on the chosen headquarters database; true when open.
+    bool ConnectServer(const QVariant& kind);
+    // The connection string of ConnectServer: platform, database name, server name or IP as shown.
+    QString ServerConnectString() const;
+    // Registers a program of a system, puts it on a menu and gives the group every right on it.
+    void InstallProg(const QVariant& APID, const QVariant& MenuNo, const QVariant& ProgID,
+                     const QVariant& ProgName, const QVariant& GrpID, ConnectionPtr& cnn,
+                     const QVariant& ProgType);
+    // Gives the group every right on the program when it has no rights row for it.
+    void SetProgRight(const QVariant& GrpID, const QVariant& APID, const QVariant& ProgID,
+                      ConnectionPtr& cnn);
+    // Loads a TABLECSV file into the connection: each section's table emptied, then its rows.
+    bool LoadMenu(const QVariant& fileName, ConnectionPtr& cnn);
+
+    QString fvDBName = QStringLiteral("ZEL");
+
+    // Header band and status bar.
+    StatusPanel* elaHead;
+    std::array<QLabel*, 3> lblHead;
+    QTabWidget* tabPage;
+    StatusPanel* elaSBar;
+    QLabel* lblMode;
+    StatusPanel* elaMsg;
+    QLabel* lblStatus;
+    QPushButton* cmdExit;
+
+    // Page 1.
+    QLineEdit* txtServer;
+    QLineEdit* txtServerIP;
+    QLineEdit* txtDBAccountPwd;
+    QPushButton* cmdInitPgSQL;
+    QPushButton* cmdCreateZELDB;
+    QRadioButton* optPostgres;
+    QRadioButton* optSQL;
+    QLineEdit* txtCompNo;
+    QLineEdit* txtStoreID;
+    QPushButton* cmdCreateStoreDB;
+    QLabel* lblPrompt;
+    QLineEdit* txtRevision;
+    QPushButton* cmdUpdateDB;
+    std::array<QRadioButton*, 5> optDBName;
+
+    // Page 2.
+    QPushButton* cmdCreateMenu;
+    QPushButton* cmdStartProd;
+    QPushButton* cmdUpdateMenu;
+    QPushButton* cmdUpdxxPARAM;
+    QPushButton* cmdGetMenuData;
+    QPushButton* cmdLoadMenu;
+    QPushButton* cmdUpdateVIPMenu;
+    QPushButton* cmdUpdatePordMenu;
+    QLabel* Label5;
+
+    // Page 3.
+    QPushButton* cmdSelectPath;
+    QLineEdit* txtPath;
+    QPushButton* cmdExportZELData;
+    QPushButton* cmdImportZELData;
+    QPlainTextEdit* txtSQL;
+    QCheckBox* chkUpdateZEL;
+    QCheckBox* chkUpdateStore;
+    QCheckBox* chkUpdateClose;
+    QPushButton* cmdUpdateDB2;
+
+    // Pages 4 and 5.
+    FlexGrid* fgLog;
+    QPlainTextEdit* txtHelp;
+
+public slots:
+    void cmdInitPgSQL_Click();
+    void cmdCreateZELDB_Click();
+    void cmdCreateStoreDB_Click();
+    void cmdCreateMenu_Click();
+    void cmdStartProd_Click();
+    void optDBName_Click(int Index);
+    void cmdExit_Click();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void txtDBAccountPwd_Change();
+
+private:
+    void buildControls();
+    void Form_Load();
+    void Form_Activate();
+    void InitForm();
+    // A notice with OK alone (frmSure, empty title).
+    void notice(const QString& msg);
+};
+
+} // namespace zel
