@@ -14,6 +14,6 @@ ZEL_HOME="${ZEL_HOME%/}/ZEL"
 if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ]; then
   "$BUILD/tools/zel-demo-site" --root 'D:\ZEL'
 fi
-install -m 755 "$BUILD/shell/ZEL" "$ZEL_HOME/ZEL"
+bash tools/install-programs.sh "$BUILD" >/dev/null
 echo "ZEL is built; its start-up and main window are not built yet." >&2
 exec "$ZEL_HOME/ZEL" "$@"
