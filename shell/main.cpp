@@ -1,12 +1,19 @@
-// The headquarters program. Its start-up, login and main window are not built yet:
-// until then the program only opens its foundation and says so.
+// The headquarters program: the application object, the code page check, then the start routine.
+#include "platform/AnsiCodec.h"
+#include "shell/bmMain.h"
+
 #include <QApplication>
 #include <QMessageBox>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMessageBox::information(nullptr, QStringLiteral("ZEL"),
-                             QStringLiteral("ZEL 的主畫面尚未建置。"));
-    return 0;
+    QString problem;
+    if (!zel::ansi::selfCheck(&problem)) {
+        QMessageBox::critical(nullptr, QStringLiteral("ZEL"), problem);
+        return 1;
+    }
+    if (!zel::Main())
+        return 0;
+    return app.exec();
 }
