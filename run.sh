@@ -15,5 +15,4 @@ if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ]; then
   "$BUILD/tools/zel-demo-site" --root 'D:\ZEL'
 fi
 bash tools/install-programs.sh "$BUILD" >/dev/null
-echo "ZEL is built; its start-up and main window are not built yet." >&2
 exec "$ZEL_HOME/ZEL" "$@"
