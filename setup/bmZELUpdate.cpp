@@ -45,10 +45,11 @@ bool sub_Main()
     gConnectTimeout = 9;
     gInstallIni = kZELIni;
     gAppTitle = programName();
-    auto* form = new fmZELUpdate();
-    form->setAttribute(Qt::WA_DeleteOnClose);
+    // The window's load handler shows the computer name, so it is read before the window loads.
     gLoginWS = GetPCName();
     gDateFmt = QStringLiteral("YYYY/MM/DD");
+    auto* form = new fmZELUpdate();
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     return true;
 }
