@@ -8,6 +8,7 @@
 #include "platform/TextFile.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -327,7 +328,7 @@ private:
     {
         gSQL = insertSql(row.values);
         try {
-            if (m_inTrans && m_cnn.kind() == DbKind::PostgreSQL) {
+            if (m_inTrans && m_cnn.kind() == DbKind::PostgreSQL && !m_failFast) {
                 m_cnn.Savepoint(kRowSavepoint);
                 try {
                     m_cnn.Execute(gSQL);
@@ -344,9 +345,15 @@ private:
                 m_cnn.Execute(gSQL);
             }
         } catch (...) {
+            m_failedLine = row.lineNo;
             rethrowForLine(row.lineNo, m_filePath);
         }
     }
+
+public:
+    int failedLine() const { return m_failedLine; }
+
+private:
 
     // ---- PostgreSQL: COPY, falling back to the statements of the lines ----
 
@@ -411,6 +418,24 @@ private:
             text += QLatin1Char('\n');
         }
         const QByteArray data = text.toUtf8();
+        if (m_failFast) {
+            // No way back inside the caller's transaction: the refused row is told from the
+            // server's report ("COPY table, line n").
+            if (runCopy(data))
+                return;
+            qsizetype at = from;
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("line (\\d+)")).match(m_copyContext);
+            if (m.hasMatch())
+                at = qBound(from, from + m.captured(1).toLongLong() - 1, to - 1);
+            m_failedLine = m_rows[at].lineNo;
+            gSQL = insertSql(m_rows[at].values);
+            try {
+                throw DbError(m_copyError.trimmed(), -1);
+            } catch (...) {
+                rethrowForLine(m_failedLine, m_filePath);
+            }
+        }
         if (m_inTrans)
             m_cnn.Savepoint(kBatchSavepoint);
         if (runCopy(data)) {
@@ -457,8 +482,14 @@ private:
         bool ok = true;
         while (PGresult* r = PQgetResult(m_pg)) {
             const ExecStatusType st = PQresultStatus(r);
-            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+                if (ok) {
+                    m_copyError = QString::fromUtf8(PQresultErrorMessage(r));
+                    const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
+                    m_copyContext = context ? QString::fromUtf8(context) : QString();
+                }
                 ok = false;
+            }
             PQclear(r);
         }
         return ok;
@@ -525,6 +556,7 @@ private:
                 }
             }
             if (failedRow >= 0) {
+                m_failedLine = m_rows[failedRow].lineNo;
                 gSQL = insertSql(m_rows[failedRow].values);
                 rethrowForLine(m_rows[failedRow].lineNo, m_filePath);
             }
@@ -572,9 +604,49 @@ private:
     sqlite3* m_sqlite = nullptr;
     QVector<int> m_types;
     QVector<PendingRow> m_rows;
+    int m_failedLine = 0;
+    QString m_copyError, m_copyContext;
+
+public:
+    // Set when a failure may spoil the caller's transaction (the caller rolls it back): no
+    // savepoints on PostgreSQL.
+    bool m_failFast = false;
 };
 
 } // namespace
+
+struct TableTextBatch::Impl
+{
+    Impl(Connection& cnn, const QString& table, const QStringList& columns, const QString& source)
+        : loader(cnn, table, columns, source)
+    {
+    }
+    TableTextLoader loader;
+};
+
+TableTextBatch::TableTextBatch(Connection& cnn, const QString& table, const QStringList& columns,
+                               const QString& source, bool failFast)
+    : d(std::make_unique<Impl>(cnn, table, columns, source))
+{
+    d->loader.m_failFast = failFast && cnn.transactionDepth() > 0;
+}
+
+TableTextBatch::~TableTextBatch() = default;
+
+void TableTextBatch::add(int lineNo, SqlValueList&& values)
+{
+    d->loader.add(lineNo, std::move(values));
+}
+
+void TableTextBatch::flush()
+{
+    d->loader.flush();
+}
+
+int TableTextBatch::failedLine() const
+{
+    return d->loader.failedLine();
+}
 
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count)
 {

@@ -4,9 +4,12 @@
 // 'YYYY/MM/DD hh:mm:ss' or NULL, numbers bare). SaveRST2CSV writes one from any result set,
 // LoadTextToDB loads one into a table of any database.
 #include "foundation/Globals.h"
+#include "foundation/SqlLiteral.h"
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <memory>
 
 namespace zel {
 
@@ -29,6 +32,32 @@ bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append = false);
 // batch runs under a savepoint and the caller's transaction is never committed. gSQL holds the
 // INSERT statement of the last line loaded, or of the line that failed.
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count);
+
+// The bulk insert behind LoadTextToDB, for readers of other file formats: rows of checked
+// literals into the given columns of one table, in the order added. PostgreSQL through COPY,
+// SQLite through one prepared statement per batch, others one statement per row; with a
+// transaction of the caller open, every batch runs under a savepoint. add() may send a batch;
+// flush() sends the rest. A refused row throws (its line number put in front of the
+// description, failedLine() gives it); the rows before it are in. The table and column names
+// must have been checked by the caller (plain names of the target table). With failFast, for a
+// caller that rolls its whole transaction back after any failure, PostgreSQL batches run
+// without savepoints and a refused row leaves the transaction aborted.
+class TableTextBatch
+{
+public:
+    TableTextBatch(Connection& cnn, const QString& table, const QStringList& columns, const QString& source,
+                   bool failFast = false);
+    ~TableTextBatch();
+    TableTextBatch(const TableTextBatch&) = delete;
+    TableTextBatch& operator=(const TableTextBatch&) = delete;
+    void add(int lineNo, SqlValueList&& values);
+    void flush();
+    int failedLine() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 // The value without one pair of outer quote characters (apostrophe or double quote); two
 // apostrophes give the empty text; a value shorter than two characters comes back unchanged.

@@ -1,0 +1,56 @@
+#pragma once
+// The value and name rules of the stores' daily files (TABLECSV files, customer and order
+// files) as the loaders of fmLoadDDFile read them.
+#include "foundation/SqlLiteral.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace zel {
+
+// How a reader turns a "#" field into a text literal.
+enum class HashRule {
+    FirstChar, // a field whose first character is "#" has every "#" made an apostrophe
+    BothEnds   // only a field that begins and ends with "#"
+};
+
+// Splits a value line at every "," (no quoting protects a comma), turns an empty field into
+// NULL and "#" marks into apostrophes by the rule, and checks that every field is then one SQL
+// literal. Throws zel::Error naming the field (1-based) that is none.
+SqlValueList splitDDValueLine(const QString& line, HashRule rule);
+
+// A name of letters (of any script), digits and "_".
+bool isDDPlainName(QStringView name);
+
+// The columns of a column line: split at every ",", each with one pair of outer quotes removed
+// when trimQuotes is set.
+QStringList splitDDColumnLine(const QString& line, bool trimQuotes);
+
+// Checks names against the columns that the target table has (letter case ignored); throws
+// zel::Error naming the first that is no plain name or that the table lacks.
+void checkDDColumns(const QStringList& columns, const QStringList& tableColumns, const QString& table);
+
+class Connection;
+
+// The tables of a database with their columns, read from the catalogue in one query
+// (PostgreSQL: the tables of the search path; SQLite: the file's tables), or table by table on
+// other databases. Names match without regard to case.
+class DDCatalogue
+{
+public:
+    explicit DDCatalogue(Connection& cnn);
+    // The table's columns; empty when the database has no such table.
+    QStringList columns(const QString& table);
+
+private:
+    Connection& m_cnn;
+    bool m_whole = false;
+    QHash<QString, QStringList> m_tables; // lower-case name -> columns
+};
+
+// The store ID of a daily file name: the text after the first "_" (not counting one in the
+// first position) up to ".txt", both found without regard to case; empty when missing.
+QString ddStoreIdOf(const QString& fileName);
+
+} // namespace zel

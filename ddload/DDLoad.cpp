@@ -1,1 +1,0 @@
-// Store transaction loading and data exchange.

@@ -1,0 +1,1131 @@
+#include "ddload/fmLoadDDFile.h"
+
+#include "ddload/DDFileText.h"
+#include "foundation/Record.h"
+#include "foundation/basADODB.h"
+#include "foundation/basADOFG.h"
+#include "foundation/basBase.h"
+#include "foundation/basComDlg.h"
+#include "foundation/basTableText.h"
+#include "hqdata/bmZELIO.h"
+#include "hqdata/fdMATORDER.h"
+#include "hqdata/fdZEL.h"
+#include "platform/FlexGrid.h"
+#include "platform/StatusPanel.h"
+#include "platform/SystemServices.h"
+#include "platform/TextFile.h"
+#include "platform/UserSettings.h"
+#include "platform/WinPath.h"
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kStepSavepoint = QStringLiteral("zel_dd_step");
+// The window system gets its turn after this many lines of a file.
+constexpr int kYieldLines = 256;
+
+[[noreturn]] void pastEndOfFile()
+{
+    throw Error(QStringLiteral("Input past end of file"), 62);
+}
+
+// Runs one statement group that may fail without spoiling the connection's open transaction:
+// inside one it runs under a savepoint that a failure rolls back. The failure is passed on.
+template <typename F> void guarded(Connection& cnn, F&& step)
+{
+    const bool inTrans = cnn.transactionDepth() > 0;
+    if (inTrans)
+        cnn.Savepoint(kStepSavepoint);
+    try {
+        step();
+    } catch (...) {
+        if (inTrans) {
+            try {
+                cnn.RollbackToSavepoint(kStepSavepoint);
+                cnn.ReleaseSavepoint(kStepSavepoint);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+    if (inTrans)
+        cnn.ReleaseSavepoint(kStepSavepoint);
+}
+
+// One statement under a savepoint inside an open transaction. On PostgreSQL the savepoint, the
+// statement and its release go to the server as one request.
+void guardedStatement(Connection& cnn, const QString& sql)
+{
+    if (cnn.transactionDepth() == 0 || cnn.kind() != DbKind::PostgreSQL) {
+        guarded(cnn, [&] { cnn.Execute(sql); });
+        return;
+    }
+    try {
+        cnn.Execute(QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+                    QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint);
+    } catch (...) {
+        // The savepoint was set before the statement failed (a failing SAVEPOINT itself leaves
+        // the transaction aborted either way).
+        try {
+            cnn.RollbackToSavepoint(kStepSavepoint);
+            cnn.ReleaseSavepoint(kStepSavepoint);
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+void rollbackQuietly(const ConnectionPtr& cnn)
+{
+    if (!cnn)
+        return;
+    try {
+        if (cnn->transactionDepth() > 0)
+            cnn->RollbackTrans();
+    } catch (...) {
+    }
+}
+
+Connection& live(const ConnectionPtr& cnn)
+{
+    if (!cnn)
+        throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
+    return *cnn;
+}
+
+bool isDateText(const QString& text)
+{
+    return !text.trimmed().isEmpty() && toDateValue(text).isValid();
+}
+
+// The value at a remembered column position of a ticket line.
+const SqlValue& valueAt(const SqlValueList& values, int pos)
+{
+    if (pos < 0 || pos >= values.size())
+        throw Error(QStringLiteral("Subscript out of range"), 9);
+    return values.at(pos);
+}
+
+// A ticket field as the merge compares it: NULL gives the empty text, otherwise one pair of
+// surrounding quotes removed.
+QString ticketText(const SqlValueList& values, int pos)
+{
+    const SqlValue& v = valueAt(values, pos);
+    if (v.kind == SqlLiteralKind::Null)
+        return QString();
+    return TrimQuote(v.text.trimmed());
+}
+
+QDateTime requireDate(const QString& text)
+{
+    const QDateTime d = toDateValue(text);
+    if (!d.isValid())
+        throw Error(QStringLiteral("Type mismatch"), 13);
+    return d;
+}
+
+// Reads the DDSettleSeconds key of the parameter file (default 60).
+int settleSeconds()
+{
+    int secs = 60;
+    if (!gIniFile.isEmpty()) {
+        const QString v =
+            ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("DDSettleSeconds")).trimmed();
+        bool ok = false;
+        const int n = v.toInt(&ok);
+        if (ok)
+            secs = n;
+    }
+    return secs;
+}
+
+// A file name in the folder that no file takes in any letter case.
+bool nameTaken(const QString& path)
+{
+    return FileExists(path) || QFileInfo::exists(nativePath(path));
+}
+
+} // namespace
+
+// ---- the window ----------------------------------------------------------------------------
+
+fmLoadDDFile::fmLoadDDFile(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("fmLoadDDFile"));
+    setWindowTitle(QStringLiteral("分店交易資料轉入"));
+    auto* layout = new QVBoxLayout(this);
+    auto* dirRow = new QHBoxLayout;
+    txtDir = new QLineEdit(this);
+    txtDir->setObjectName(QStringLiteral("txtDir"));
+    cmdSelectFile = new QPushButton(QStringLiteral("..."), this);
+    cmdSelectFile->setObjectName(QStringLiteral("cmdSelectFile"));
+    dirRow->addWidget(txtDir);
+    dirRow->addWidget(cmdSelectFile);
+    layout->addLayout(dirRow);
+    fgList = new FlexGrid(this);
+    fgList->setObjectName(QStringLiteral("fgList"));
+    fgList->setCols(2);
+    fgList->setRows(1);
+    fgList->setFixedRows(1);
+    fgList->setFixedCols(0);
+    fgList->setTextMatrix(0, 0, QStringLiteral("  資料檔名"));
+    fgList->setTextMatrix(0, 1, QStringLiteral("作業狀態"));
+    layout->addWidget(fgList);
+    chkAutoGenSendData = new QCheckBox(QStringLiteral("轉入訂貨檔後，不要自動產生配送資料"), this);
+    chkAutoGenSendData->setObjectName(QStringLiteral("chkAutoGenSendData"));
+    layout->addWidget(chkAutoGenSendData);
+    elaMsg = new StatusPanel(this);
+    elaMsg->setObjectName(QStringLiteral("elaMsg"));
+    layout->addWidget(elaMsg);
+    fgMatOrder = new FlexGrid(this);
+    fgMatOrder->setObjectName(QStringLiteral("fgMatOrder"));
+    fgMatOrder->setFixedRows(0);
+    fgMatOrder->setFixedCols(0);
+    fgMatOrder->setRows(0);
+    fgMatOrder->setVisible(false);
+    connect(cmdSelectFile, &QPushButton::clicked, this, &fmLoadDDFile::cmdSelectFile_Click);
+}
+
+fmLoadDDFile::~fmLoadDDFile() = default;
+
+void fmLoadDDFile::cmdSelectFile_Click()
+{
+    try {
+        SelectDir(this, txtDir);
+        const QString dir = txtDir->text();
+        if (!dir.isEmpty() && DirExists(dir)) {
+            ListDirDDfiles(dir, fgList);
+            settings::SaveSetting(QStringLiteral("ZEL"), QStringLiteral("ZEL"), QStringLiteral("StoreDD"),
+                                  dir);
+        }
+    } catch (...) {
+        ErrorReport(QStringLiteral("cmdSelectFile_Click"));
+    }
+}
+
+void fmLoadDDFile::fgList_DblClick()
+{
+    try {
+        const int row = fgList->Row();
+        if (row >= fgList->FixedRows() && row < fgList->Rows())
+            ShellOpen(txtDir->text() + QStringLiteral("\\") + fgList->TextMatrix(row, 0), 1);
+    } catch (...) {
+        ErrorReport(QStringLiteral("fgList_DblClick"));
+    }
+}
+
+void fmLoadDDFile::ExportToVOLM(const QString& StoreID, const QString& OPDate)
+{
+    // The sales transfer belongs to the sales-transfer work; nothing is transferred yet.
+    Q_UNUSED(StoreID);
+    Q_UNUSED(OPDate);
+    SetDBType();
+}
+
+// ---- listing, claim and filing -------------------------------------------------------------
+
+bool fmLoadDDFile::DDFileSettling(const QString& path)
+{
+    const int secs = settleSeconds();
+    if (secs <= 0)
+        return false;
+    const QFileInfo info(resolvePath(path));
+    if (!info.exists())
+        return false;
+    return info.lastModified().secsTo(QDateTime::currentDateTime()) < secs;
+}
+
+void fmLoadDDFile::ListDirDDfiles(const QString& Dir, FlexGrid* Grid)
+{
+    try {
+        if (!Grid)
+            throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
+        Grid->setRows(Grid->FixedRows());
+        if (!DirExists(Dir))
+            return;
+        const QDir dir(resolvePath(Dir));
+        const int secs = settleSeconds();
+        const QDateTime now = QDateTime::currentDateTime();
+        auto addGroup = [&](const QString& pattern, auto&& accept, bool sorted) {
+            QStringList names;
+            for (const QFileInfo& fi : dir.entryInfoList({pattern}, QDir::Files, QDir::Unsorted))
+                if (accept(fi.fileName()))
+                    names.append(fi.fileName());
+            if (sorted)
+                std::sort(names.begin(), names.end()); // ascending, case-sensitive
+            for (const QString& name : std::as_const(names)) {
+                const QFileInfo fi(dir.filePath(name));
+                const bool settling = secs > 0 && fi.lastModified().secsTo(now) < secs;
+                Grid->AddItem(name + QLatin1Char('\t') + (settling ? settlingStatus() : QString()));
+            }
+            sys().processEvents();
+        };
+        auto any = [](const QString&) { return true; };
+        addGroup(QStringLiteral("DDMenu*.txt"), any, true);
+        addGroup(
+            QStringLiteral("DD*.txt"),
+            [](const QString& n) {
+                const QString k = n.left(4).toUpper();
+                return k != QLatin1String("DDCD") && k != QLatin1String("DDME") &&
+                       k != QLatin1String("DDCU") && k != QLatin1String("DDGL");
+            },
+            true);
+        addGroup(
+            QStringLiteral("DDC*.txt"),
+            [](const QString& n) { return n.left(3).toUpper() == QLatin1String("DDC"); }, false);
+        addGroup(QStringLiteral("MO*.txt"), any, true);
+        if (Grid->Rows() > Grid->FixedRows())
+            Grid->setRow(Grid->FixedRows());
+    } catch (...) {
+        ErrorLog(QStringLiteral("ListDirDDfiles"));
+    }
+}
+
+bool fmLoadDDFile::ReNameFile(const QString& OldName, QString& NewName)
+{
+    try {
+        if (!FileExists(OldName))
+            return false;
+        if (DDFileSettling(OldName))
+            return false; // still being written: left for the next run
+        const QString target = GetFileNameNoExt(OldName) + QLatin1Char('.') + gLoginWS;
+        if (nameTaken(target))
+            throw Error(QStringLiteral("File already exists: ") + target, 58);
+        const QString source = resolvePath(OldName);
+        const QString native =
+            QFileInfo(source).absolutePath() + QLatin1Char('/') + QFileInfo(nativePath(target)).fileName();
+        if (!QFile::rename(source, native))
+            throw Error(QStringLiteral("Path/File access error: ") + OldName, 75);
+        NewName = target;
+        return true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmLoadDDFile_ReNameFile"));
+        return false;
+    }
+}
+
+void fmLoadDDFile::MoveFileToLogDir(const QString& StoreID, const QString& OldName, bool Loaded)
+{
+    bool silent = false;
+    try {
+        if (!FileExists(OldName))
+            return;
+        const QString folder = GetPath(OldName);
+        const QString base = GetFileNameNoExt(GetFileName(OldName));
+        QString target;
+        if (!Loaded) {
+            target = AddSep(folder, QStringLiteral("\\")) + base + QStringLiteral(".TXT");
+            // A file of that name sent again meanwhile stays waiting; the returned one is kept
+            // beside it under a numbered name.
+            for (int n = 1; nameTaken(target); ++n)
+                target = AddSep(folder, QStringLiteral("\\")) + base + QStringLiteral(".TXT.") +
+                         QString::number(n);
+        } else {
+            const bool plain = !StoreID.isEmpty() && StoreID != QLatin1String(".") &&
+                               StoreID != QLatin1String("..") && !StoreID.contains(QLatin1Char('\\')) &&
+                               !StoreID.contains(QLatin1Char('/')) && !StoreID.contains(QLatin1Char(':'));
+            const QString logDir = folder + QStringLiteral("\\") + QStringLiteral("..\\LOG");
+            QString chosen;
+            if (plain) {
+                const QString storeDir = folder + QStringLiteral("\\") + QStringLiteral("..\\") + StoreID;
+                if (DirExists(storeDir)) {
+                    chosen = storeDir;
+                } else {
+                    silent = true;
+                    chosen = QDir().mkdir(nativePath(storeDir)) ? storeDir : logDir;
+                }
+            } else {
+                silent = true;
+                chosen = logDir;
+            }
+            target = chosen + QStringLiteral("\\") + base + QStringLiteral(".TXT");
+            if (FileExists(target) && !QFile::remove(resolvePath(target)))
+                throw Error(QStringLiteral("Permission denied: ") + target, 70);
+        }
+        sys().processEvents();
+        if (!QFile::rename(resolvePath(OldName), nativePath(target)))
+            throw Error(QStringLiteral("Path/File access error: ") + target, 75);
+    } catch (...) {
+        if (!silent)
+            ErrorReport(QStringLiteral("fmLoadDDFile_MoveFileToLogDir"));
+    }
+}
+
+// ---- store-day loader ----------------------------------------------------------------------
+
+bool fmLoadDDFile::ClearStoreTxnData(const QString& pvStoreID, const QString& pvTxnDate)
+{
+    if (!isDateText(pvTxnDate))
+        return false;
+    struct Step
+    {
+        bool hq;
+        QString sql;
+    };
+    SetDBType();
+    const QString date = QuotDate(pvTxnDate);
+    const QString store = QuotStr(pvStoreID);
+    auto byDate = [&](const QString& table, const QString& column, bool hq) {
+        QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + column +
+                      QStringLiteral(" = ") + date;
+        if (hq)
+            sql += QStringLiteral("   AND StoreID = ") + store;
+        return Step{hq, sql};
+    };
+    QVector<Step> steps;
+    steps << byDate(QStringLiteral("M_CHECK"), QStringLiteral("OPDate"), true)
+          << byDate(QStringLiteral("M_CHECK"), QStringLiteral("OPDate"), false)
+          << byDate(QStringLiteral("ORDERI"), QStringLiteral("OPDate"), false)
+          << byDate(QStringLiteral("ORDERH"), QStringLiteral("OPDate"), false)
+          << byDate(QStringLiteral("INVOICE"), QStringLiteral("OPDate"), false);
+    for (const QString& t : {QStringLiteral("OCHECK"), QStringLiteral("M_SLIP"), QStringLiteral("MATRPT")})
+        steps << byDate(t, QStringLiteral("OPDate"), true) << byDate(t, QStringLiteral("OPDate"), false);
+    steps << byDate(QStringLiteral("ProdRPT"), QStringLiteral("ProdDate"), true)
+          << byDate(QStringLiteral("ProdRPT"), QStringLiteral("ProdDate"), false);
+    for (const QString& t : {QStringLiteral("ProdH"), QStringLiteral("prodi")})
+        steps << byDate(t, QStringLiteral("OPDate"), true) << byDate(t, QStringLiteral("OPDate"), false);
+    const QString vcard = QStringLiteral("DELETE FROM VCardLog WHERE TxnDate = ") + date +
+                          QStringLiteral(" AND TxnDept = ") + store;
+    steps << Step{true, vcard} << Step{false, vcard};
+    steps << Step{true, QStringLiteral("DELETE FROM TK_H WHERE TKDateS = ") + date +
+                            QStringLiteral("   AND StoreID = ") + store};
+    for (const Step& s : std::as_const(steps)) {
+        runStep(OnError::Ignore, QString(), [&] {
+            SetDBType();
+            if (s.hq && !gZELMode)
+                return;
+            Connection& cnn = live(s.hq ? gCnn : gStoreCnn);
+            gSQL = s.sql;
+            guardedStatement(cnn, gSQL);
+        });
+    }
+    runStep(OnError::Ignore, QString(), [&] {
+        SetDBType();
+        if (!gZELMode || !gCnn || !gCnn->tableColumns(QStringLiteral("UCardLog")).size())
+            return;
+        gSQL = QStringLiteral("DELETE FROM UCardLog ") + QStringLiteral(" WHERE opdate  = ") + date +
+               QStringLiteral("   AND StoreID = ") + store;
+        guarded(*gCnn, [&] { gCnn->Execute(gSQL); });
+    });
+    return true;
+}
+
+void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, const QString& tkNo,
+                              const QString& store, const QString& date, const QString& fileKey,
+                              const QString& status)
+{
+    try {
+        Connection& cnn = live(gCnn);
+        guarded(cnn, [&] {
+            const QString type = TrimQuote(tkType.trimmed());
+            const QString no = TrimQuote(tkNo.trimmed());
+            const QString st = TrimQuote(store);
+            QString day = TrimQuote(date);
+            const QDateTime d = toDateValue(day);
+            if (d.isValid())
+                day = d.toString(QStringLiteral("yyyy/MM/dd"));
+            const QString logMsg =
+                type + QLatin1Char('_') + no + QLatin1Char('_') + st + QLatin1Char('_') + day;
+            const QString key = type + QLatin1Char('_') + no + QLatin1Char('_');
+            QString mark = status;
+            const QString where =
+                QStringLiteral("Select RNo from xxAPLOG Where ProgID = 'TKLOG' And ActionID = ") +
+                QuotStr(action);
+            gSQL = where + QStringLiteral(" And LogMsg = ") + QuotStr(logMsg);
+            if (!cnn.OpenRecordset(gSQL)->EOF_())
+                return;
+            if (mark.isEmpty()) {
+                // The ticket key as an exact prefix: no wildcard of the ticket number counts.
+                gSQL = where + QStringLiteral(" And left(LogMsg, ") + QString::number(key.size()) +
+                       QStringLiteral(") = ") + QuotStr(key);
+                if (!cnn.OpenRecordset(gSQL)->EOF_())
+                    mark = QStringLiteral("異常");
+            }
+            WriteAPLog(QStringLiteral("TKLOG"), action, logMsg, fileKey + QLatin1Char(':') + mark);
+        });
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmLoadDDFile_WriteTKLog"));
+    }
+}
+
+// The state of one store-day load: the sections of the file, what each database holds, the
+// batches of rows on their way, and the counters that a failure names.
+struct fmLoadDDFile::StoreDayLoad
+{
+    StoreDayLoad(fmLoadDDFile& f, const QString& file, const QString& sid, const QString& date,
+                 const QString& key)
+        : form(f), fileName(file), storeId(sid), txnDate(date), fileKey(key), hq(gCnn), store(gStoreCnn)
+    {
+    }
+    fmLoadDDFile& form;
+    QString fileName, storeId, txnDate, fileKey;
+    ConnectionPtr hq, store;
+    int lineNo = 0, recNo = 0, firstValueLine = 0;
+
+    // Per file: the tables and columns of each database, from its catalogue.
+    std::unique_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
+
+    QString table; // empty: no section, or one that is skipped
+    bool toHq = false, toStore = false, isTKH = false, isTKI = false;
+    QStringList columns;
+    QString columnList;
+    std::unique_ptr<TableTextBatch> hqBatch, storeBatch;
+    int posStore = -1, posUStore = -1, posDateS = -1, posDateU = -1, posType = -1, posDelMark = -1;
+    bool tkiHasFileDate = false;
+
+    void flush()
+    {
+        if (hqBatch)
+            hqBatch->flush();
+        if (storeBatch)
+            storeBatch->flush();
+    }
+
+    void endSection()
+    {
+        flush();
+        hqBatch.reset();
+        storeBatch.reset();
+        table.clear();
+    }
+
+    // A section line: the table and where its rows go.
+    void startSection(const QString& line)
+    {
+        endSection();
+        const QString name = line.mid(9);
+        recNo = 0;
+        toHq = toStore = false;
+        // A name that is no plain name is a table that no database has.
+        if (isPlainSqlName(name)) {
+            toStore = !storeCatalogue->columns(name).isEmpty();
+            toHq = !hqCatalogue->columns(name).isEmpty();
+        }
+        if (!toHq && !toStore)
+            return;
+        static const QStringList hqNever = {QStringLiteral("ORDERI"),  QStringLiteral("ORDERH"),
+                                            QStringLiteral("INVOICE"), QStringLiteral("PO_H"),
+                                            QStringLiteral("PO_I"),    QStringLiteral("M_SLIP")};
+        if (toHq && hqNever.contains(name))
+            toHq = false;
+        table = name;
+        isTKH = name.trimmed() == QLatin1String("TK_H");
+        isTKI = name.trimmed() == QLatin1String("TK_I");
+        if (isTKH || isTKI)
+            toStore = false;
+    }
+
+    // The column line of the current section.
+    void setColumns(const QString& line)
+    {
+        columns = line.split(QLatin1Char(','));
+        columnList = columns.join(QLatin1Char(','));
+        if (table.isEmpty())
+            return;
+        if (toHq)
+            checkDDColumns(columns, hqCatalogue->columns(table), table);
+        if (toStore)
+            checkDDColumns(columns, storeCatalogue->columns(table), table);
+        if (isTKI) {
+            posStore = posUStore = posDateS = posDateU = posType = posDelMark = -1;
+            tkiHasFileDate = false;
+            for (int i = 0; i < columns.size(); ++i) {
+                const QString u = columns[i].toUpper();
+                if (u == QLatin1String("STOREID"))
+                    posStore = i;
+                else if (u == QLatin1String("USTOREID"))
+                    posUStore = i;
+                else if (u == QLatin1String("TKDATES"))
+                    posDateS = i;
+                else if (u == QLatin1String("TKDATEU"))
+                    posDateU = i;
+                else if (u == QLatin1String("TKTYPE"))
+                    posType = i;
+                else if (u == QLatin1String("DELMARK"))
+                    posDelMark = i;
+                else if (u == QLatin1String("FILEDATE"))
+                    tkiHasFileDate = true;
+            }
+            if (toHq) {
+                // The file's earlier ticket audit rows, by the file key as an exact prefix.
+                const QString prefix = fileKey + QLatin1Char(':');
+                gSQL = QStringLiteral("DELETE FROM xxAPLog") + QStringLiteral(" WHERE left(remark, ") +
+                       QString::number(prefix.size()) + QStringLiteral(") = ") + QuotStr(prefix);
+                hq->Execute(gSQL);
+            }
+            return;
+        }
+        if (toHq)
+            hqBatch = std::make_unique<TableTextBatch>(*hq, table, columns, fileName, true);
+        if (toStore)
+            storeBatch = std::make_unique<TableTextBatch>(*store, table, columns, fileName, true);
+    }
+
+    void valueLine(const QString& line)
+    {
+        ++recNo;
+        if (line.isEmpty())
+            throw Error(QStringLiteral("Empty line among the value lines"));
+        SqlValueList values = splitDDValueLine(line, HashRule::FirstChar);
+        if (isTKI) {
+            if (toHq)
+                mergeTicket(values);
+            return;
+        }
+        if (hqBatch && storeBatch) {
+            SqlValueList copy = values;
+            hqBatch->add(lineNo, std::move(copy));
+        } else if (hqBatch) {
+            hqBatch->add(lineNo, std::move(values));
+            return;
+        }
+        if (storeBatch)
+            storeBatch->add(lineNo, std::move(values));
+    }
+
+    void mergeTicket(const SqlValueList& values)
+    {
+        const QString valuesList = joinSqlValues(values);
+        const QString tkNo = valueAt(values, 0).text;
+        const QString tkType = valueAt(values, posType).text;
+        gSQL = QStringLiteral("select * from TK_I ") + QStringLiteral(" where tkNo = ") + tkNo +
+               QStringLiteral("   AND TKType = ") + tkType;
+        RecordsetPtr rs = hq->OpenRecordset(gSQL);
+        const QString sellStore = ticketText(values, posStore);
+        const QString saleDate = ticketText(values, posDateS);
+        const QString redeemStore = ticketText(values, posUStore);
+        const QString redeemDate = ticketText(values, posDateU);
+        const QString delMark = ticketText(values, posDelMark);
+        const bool sold = !sellStore.isEmpty() && !saleDate.isEmpty();
+        const bool redeemed = !redeemStore.isEmpty() && !redeemDate.isEmpty();
+        const QString sold_ = QStringLiteral("票券售出");
+        const QString redeemed_ = QStringLiteral("票券回收");
+        if (rs->EOF_()) {
+            if (tkiHasFileDate)
+                throw Error(QStringLiteral("column \"filedate\" specified more than once"));
+            gSQL = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
+                   QStringLiteral(" , filedate ) ") + QStringLiteral(" Values ( ") + valuesList +
+                   QStringLiteral(",") + gNowSQL + QStringLiteral(" ) ");
+            hq->Execute(gSQL);
+            if (sold)
+                form.WriteTKLog(sold_, tkType, tkNo, sellStore, saleDate, fileKey);
+            if (redeemed)
+                form.WriteTKLog(redeemed_, tkType, tkNo, redeemStore, redeemDate, fileKey);
+            return;
+        }
+        const QString storedStore = valueText(rs->value(QStringLiteral("StoreID")));
+        const QString storedUStore = valueText(rs->value(QStringLiteral("UStoreID")));
+        const QVariant storedDateS = rs->value(QStringLiteral("TKDateS"));
+        const QVariant storedDateU = rs->value(QStringLiteral("TKDateU"));
+        auto conflict = [&](const QString& stStore, const QVariant& stDate, const QString& fStore,
+                            const QString& fDate) {
+            if (stStore.isEmpty() || valueText(stDate).isEmpty() || fStore.isEmpty() || fDate.isEmpty())
+                return false;
+            const QDateTime a = toDateValue(stDate);
+            if (!a.isValid())
+                throw Error(QStringLiteral("Type mismatch"), 13);
+            return stStore != fStore || a != requireDate(fDate);
+        };
+        const bool saleConflict = conflict(storedStore, storedDateS, sellStore, saleDate);
+        const bool redeemConflict = conflict(storedUStore, storedDateU, redeemStore, redeemDate);
+        const QString conflictText = kCrLf + QStringLiteral("StoreID = ") + storeId + kCrLf +
+                                     QStringLiteral("OPDate = ") + txnDate + kCrLf +
+                                     QStringLiteral("Date = ") + valuesList + kCrLf;
+        if (saleConflict) {
+            WriteLog(conflictText);
+            form.WriteTKLog(sold_, tkType, tkNo, sellStore, saleDate, fileKey, QStringLiteral("異常"));
+        }
+        if (redeemConflict) {
+            WriteLog(conflictText);
+            form.WriteTKLog(redeemed_, tkType, tkNo, redeemStore, redeemDate, fileKey,
+                            QStringLiteral("異常"));
+        }
+        if (saleConflict || redeemConflict)
+            return;
+        QString set;
+        if (!sellStore.isEmpty() && storedStore.isEmpty())
+            set += QStringLiteral(", StoreID =  ") + QuotStr(sellStore) + QStringLiteral(", TKDateS =  ") +
+                   QuotDate(saleDate);
+        if (sold)
+            form.WriteTKLog(sold_, tkType, tkNo, sellStore, saleDate, fileKey);
+        if (!redeemStore.isEmpty() && storedUStore.isEmpty())
+            set += QStringLiteral(", UStoreID =  ") + QuotStr(redeemStore) + QStringLiteral(", TKDateU =  ") +
+                   QuotDate(redeemDate);
+        if (redeemed)
+            form.WriteTKLog(redeemed_, tkType, tkNo, redeemStore, redeemDate, fileKey);
+        if (!set.isEmpty()) {
+            gSQL = QStringLiteral(" Update TK_I Set ") + set.mid(1) + QStringLiteral(" , DelMark = ") +
+                   QuotStr(delMark) + QStringLiteral(" , UpdDate = ") + gNowSQL +
+                   QStringLiteral(" Where TKNO = ") + tkNo + QStringLiteral("   and TKType = ") + tkType;
+            hq->Execute(gSQL);
+        }
+    }
+
+    // Reads the whole file; false when an empty column line ended it early (no difference for
+    // the result).
+    void readAll(AnsiLineReader& reader)
+    {
+        QString line;
+        while (reader.readLine(line)) {
+            ++lineNo;
+            if (lineNo % kYieldLines == 0)
+                sys().processEvents();
+            if (line.left(8) == QLatin1String("TABLECSV")) {
+                startSection(line);
+                if (!reader.readLine(line))
+                    pastEndOfFile();
+                ++lineNo;
+                if (line.isEmpty())
+                    return; // an empty column line ends the file
+                setColumns(line);
+                if (!reader.readLine(line))
+                    pastEndOfFile();
+                ++lineNo;
+                firstValueLine = lineNo;
+            }
+            if (!table.isEmpty())
+                valueLine(line);
+        }
+    }
+};
+
+bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID,
+                                   const QString& pvTxnDate)
+{
+    QString claimed;
+    if (!ReNameFile(pvFileName, claimed))
+        return false;
+    bool result = false;
+    AnsiLineReader reader;
+    StoreDayLoad load(*this, pvFileName, pvStoreID, pvTxnDate, GetFileNameNoExt(claimed));
+    const bool oneDb = load.hq == load.store;
+    try {
+        Connection& hq = live(load.hq);
+        Connection& store = live(load.store);
+        reader.open(claimed);
+        load.hqCatalogue = std::make_unique<DDCatalogue>(hq);
+        load.storeCatalogue =
+            oneDb ? std::make_unique<DDCatalogue>(hq) : std::make_unique<DDCatalogue>(store);
+        // The store-day is cleared and loaded as one unit in each database.
+        store.BeginTrans();
+        if (!oneDb)
+            hq.BeginTrans();
+        ClearStoreTxnData(pvStoreID, pvTxnDate);
+        load.readAll(reader);
+        load.endSection();
+        gSQL = QStringLiteral("Update xxParam set ParamValue = ") +
+               QuotVar(DBDateDisp(QDateTime::currentDateTime())).toString() +
+               QStringLiteral(" Where ParamID = 'OPDATE' ");
+        store.Execute(gSQL);
+        // The store first: when the headquarters commit fails, the file comes back and its next
+        // load clears the store's day again.
+        store.CommitTrans();
+        if (!oneDb)
+            hq.CommitTrans();
+        result = true;
+    } catch (...) {
+        // A row refused by a batch names its own line.
+        int failed = 0;
+        for (const auto* batch : {load.hqBatch.get(), load.storeBatch.get()})
+            if (batch && batch->failedLine() > 0)
+                failed = batch->failedLine();
+        if (failed > 0) {
+            load.lineNo = failed;
+            load.recNo = failed - load.firstValueLine + 1;
+        }
+        rollbackQuietly(load.store);
+        rollbackQuietly(load.hq);
+        WriteLog(gSQL);
+        ErrorLog(QStringLiteral("LoadDDfile_") + pvFileName + QStringLiteral("_ERR> Line: ") +
+                 QString::number(load.lineNo) + QStringLiteral(", Rec: ") + QString::number(load.recNo));
+    }
+    load.hqBatch.reset();
+    load.storeBatch.reset();
+    try {
+        reader.close();
+    } catch (...) {
+    }
+    if (result && CustType == QLatin1String("VOLM"))
+        ExportToVOLM(pvStoreID, toDateValue(pvTxnDate).toString(QStringLiteral("yyyy/MM/dd")));
+    MoveFileToLogDir(pvStoreID, claimed, result);
+    return result;
+}
+
+// ---- customer files ------------------------------------------------------------------------
+
+bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
+                            const QString& pvDeleteOldData, const ConnectionPtr& pCnt, long& pvRecCount)
+{
+    QString claimed;
+    if (!ReNameFile(pvFileName, claimed))
+        return false;
+    bool result = false;
+    AnsiLineReader reader;
+    // One transaction for the file's statements; what ran before a failure is committed all
+    // the same, as when every statement takes effect on its own.
+    bool ownTrans = false;
+    try {
+        Connection& cnn = live(pCnt);
+        reader.open(claimed);
+        if (cnn.transactionDepth() == 0) {
+            cnn.BeginTrans();
+            ownTrans = true;
+        }
+        QString line;
+        if (!reader.readLine(line))
+            pastEndOfFile();
+        const QStringList columns = splitDDColumnLine(line, true);
+        checkDDColumns(columns, cnn.tableColumns(QStringLiteral("CUST")), QStringLiteral("CUST"));
+        int posNo = -1, posName = -1;
+        for (int i = 0; i < columns.size(); ++i) {
+            const QString u = columns[i].toUpper();
+            if (u == QLatin1String("CUSTNO"))
+                posNo = i;
+            else if (u == QLatin1String("CUSTNAME"))
+                posName = i;
+        }
+        if (posNo < 0)
+            throw Error(QStringLiteral("The customer file has no CustNo column"));
+        const QString columnList = columns.join(QLatin1Char(','));
+        long count = 0;
+        int lineNo = 1;
+        while (reader.readLine(line)) {
+            ++lineNo;
+            if (lineNo % kYieldLines == 0)
+                sys().processEvents();
+            if (line.isEmpty())
+                throw Error(QStringLiteral("Empty line %1").arg(lineNo));
+            const QStringList fields = line.split(QLatin1Char(','));
+            if (fields.size() <= posNo || fields.size() <= posName)
+                throw Error(QStringLiteral("Subscript out of range"), 9);
+            SqlValueList values;
+            try {
+                values = splitDDValueLine(line, HashRule::BothEnds);
+            } catch (...) {
+                // A line that holds no literal where a value belongs is refused like a failed insert.
+                WriteLog(QStringLiteral("無法新增客戶: ") + fields.at(posNo) + kCrLf +
+                         QStringLiteral("原因: ") + kCrLf + QStringLiteral("     ") +
+                         currentError().description + kCrLf + kCrLf);
+                ++count;
+                continue;
+            }
+            const QString custNo = values.at(posNo).text;
+            const QString custName = posName >= 0 ? values.at(posName).text : QString();
+            if (!custNo.trimmed().isEmpty()) {
+                bool skip = false;
+                guarded(cnn, [&] {
+                    gSQL = QStringLiteral("Select RNo from Cust where Custno = ") + custNo;
+                    if (!cnn.OpenRecordset(gSQL)->EOF_()) {
+                        if (pvDeleteOldData != QLatin1String("Y")) {
+                            skip = true;
+                            return;
+                        }
+                        gSQL = QStringLiteral("Delete from Cust where Custno = ") + custNo;
+                        cnn.Execute(gSQL);
+                    }
+                });
+                if (skip)
+                    continue;
+            }
+            if (TrimQuote(custName).toUpper() == QLatin1String("X"))
+                continue;
+            gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("CUST") + QStringLiteral(" ( ") +
+                   columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + joinSqlValues(values) +
+                   QStringLiteral(" ) ");
+            try {
+                guardedStatement(cnn, gSQL);
+            } catch (...) {
+                WriteLog(QStringLiteral("無法新增客戶: ") + custNo + kCrLf + QStringLiteral("原因: ") +
+                         kCrLf + QStringLiteral("     ") + currentError().description + kCrLf + kCrLf);
+            }
+            ++count;
+        }
+        if (ownTrans) {
+            ownTrans = false;
+            cnn.CommitTrans();
+        }
+        pvRecCount = count;
+        result = true;
+    } catch (...) {
+        ErrorLog(QStringLiteral("LoadCust"));
+        if (ownTrans) {
+            try {
+                pCnt->CommitTrans();
+            } catch (...) {
+                rollbackQuietly(pCnt);
+            }
+        }
+    }
+    try {
+        reader.close();
+    } catch (...) {
+    }
+    MoveFileToLogDir(pvStoreID, claimed, result);
+    return result;
+}
+
+void fmLoadDDFile::Upd_ZEL_DB()
+{
+    for (const QString& sql : {QStringLiteral("ALTER TABLE MATIO ADD mattype Varchar(8) NULL "),
+                               QStringLiteral("ALTER TABLE MATIO ADD matunit Varchar(8) NULL "),
+                               QStringLiteral("ALTER TABLE MATIO ADD matprice Decimal(9,2) NULL ")})
+        runStep(OnError::Ignore, QString(), [&] { live(gStoreCnn).Execute(sql); });
+}
+
+void fmLoadDDFile::Upd_VK35_DB()
+{
+    Upd_ZEL_DB();
+    runStep(OnError::Ignore, QString(), [] {
+        live(gCnn).Execute(QStringLiteral("Alter Table MATIO Alter Column MatNo Varchar(24) NULL "));
+    });
+    for (const QString& sql : {QStringLiteral("ALTER TABLE MatRpt ADD [Price] Money NULL "),
+                               QStringLiteral("ALTER TABLE MatRpt ADD [SCTime] Varchar(5) NULL "),
+                               QStringLiteral("Alter Table MATLIST Alter Column MatNo Varchar(24) NULL "),
+                               QStringLiteral("Alter Table Cust Alter Column idno Varchar(20) NULL ")})
+        runStep(OnError::Ignore, QString(), [&] { live(gStoreCnn).Execute(sql); });
+}
+
+// ---- menu files ----------------------------------------------------------------------------
+
+bool fmLoadDDFile::LoadMenu(const QString& FilePath, const QString& StoreID, const ConnectionPtr& Conn)
+{
+    QString claimed;
+    if (!ReNameFile(FilePath, claimed))
+        return false;
+    bool result = false;
+    AnsiLineReader reader;
+    std::unique_ptr<TableTextBatch> batch;
+    bool ownTrans = false;
+    try {
+        Connection& cnn = live(Conn);
+        reader.open(claimed);
+        // The whole file is one unit: a failure leaves the store's menu as it was.
+        if (cnn.transactionDepth() == 0) {
+            cnn.BeginTrans();
+            ownTrans = true;
+        }
+        QString table;
+        QStringList columns;
+        QString line;
+        int lineNo = 0;
+        while (reader.readLine(line)) {
+            ++lineNo;
+            if (lineNo % kYieldLines == 0)
+                sys().processEvents();
+            if (line.left(8) == QLatin1String("TABLECSV")) {
+                if (batch)
+                    batch->flush();
+                batch.reset();
+                table = line.mid(9);
+                if (!isDDPlainName(table))
+                    throw Error(QStringLiteral("Line %1: table name is no plain name").arg(lineNo));
+                const QStringList existing = cnn.tableColumns(table);
+                if (existing.isEmpty())
+                    throw Error(QStringLiteral("Line %1: table %2 does not exist").arg(lineNo).arg(table));
+                gSQL = QStringLiteral("Delete from ") + table;
+                cnn.Execute(gSQL);
+                if (!reader.readLine(line))
+                    pastEndOfFile();
+                ++lineNo;
+                if (line.isEmpty()) {
+                    table.clear();
+                    break;
+                }
+                columns = line.split(QLatin1Char(','));
+                checkDDColumns(columns, existing, table);
+                batch = std::make_unique<TableTextBatch>(cnn, table, columns, FilePath, ownTrans);
+                if (!reader.readLine(line))
+                    pastEndOfFile();
+                ++lineNo;
+            }
+            if (table.isEmpty())
+                throw Error(QStringLiteral("Line %1: a value line before the first section").arg(lineNo));
+            SqlValueList values = splitDDValueLine(line, HashRule::FirstChar);
+            if (values.size() != columns.size())
+                throw Error(QStringLiteral("Line %1: %2 values for %3 columns")
+                                .arg(lineNo)
+                                .arg(values.size())
+                                .arg(columns.size()));
+            batch->add(lineNo, std::move(values));
+        }
+        if (batch)
+            batch->flush();
+        batch.reset();
+        if (ownTrans)
+            cnn.CommitTrans();
+        result = true;
+    } catch (...) {
+        batch.reset();
+        if (ownTrans)
+            rollbackQuietly(Conn);
+        ErrorReport(QStringLiteral("fmLoadDDFile_LoadMenu"));
+    }
+    try {
+        reader.close();
+    } catch (...) {
+    }
+    MoveFileToLogDir(StoreID, claimed, result);
+    return result;
+}
+
+// ---- order files and delivery generation ---------------------------------------------------
+
+bool fmLoadDDFile::LoadMatOrder(const QString& StoreID, const QString& OrderDate, const QString& FilePath,
+                                const ConnectionPtr& Connection, long& RecCount)
+{
+    try {
+        if (requireDate(OrderDate).date() < QDate::currentDate()) {
+            gMsg = QStringLiteral("轉入前日的訂貨檔:") + OrderDate;
+            WriteAPLog(QStringLiteral("訂貨檔轉入"), StoreID, gMsg);
+            return true;
+        }
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmLoadDDFile_LoadMatOrder"));
+        return false;
+    }
+    QString claimed;
+    if (!ReNameFile(FilePath, claimed))
+        return false;
+    bool result = false;
+    AnsiLineReader reader;
+    try {
+        zel::Connection& cnn = live(Connection);
+        reader.open(claimed);
+        gSQL = QStringLiteral("Delete from MatOrder ") + QStringLiteral(" Where StoreID = ") +
+               QuotStr(StoreID) + QStringLiteral(" And OrderDate = ") + QuotDate(OrderDate) +
+               QStringLiteral(" And left(OrderNo,3) <> 'ZEL' ");
+        cnn.Execute(gSQL);
+        long count = 0;
+        QString line;
+        if (!reader.readLine(line))
+            pastEndOfFile();
+        const QStringList columns = splitDDColumnLine(line, true);
+        int posOrderNo = 0;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!isPlainSqlName(columns[i]))
+                throw Error(QStringLiteral("Column name is no plain name: %1").arg(columns[i].left(60)));
+            if (columns[i].toUpper() == QLatin1String("ORDERNO"))
+                posOrderNo = i;
+        }
+        const QString columnList = columns.join(QLatin1Char(','));
+        sys().processEvents();
+        while (reader.readLine(line)) {
+            if (line.isEmpty())
+                throw Error(QStringLiteral("Empty line in the order file"));
+            const QStringList fields = line.split(QLatin1Char(','));
+            if (fields.size() <= posOrderNo)
+                throw Error(QStringLiteral("Subscript out of range"), 9);
+            QString orderNo = fields.at(posOrderNo);
+            if (orderNo.size() > 1 && orderNo.startsWith(QLatin1Char('#')) &&
+                orderNo.endsWith(QLatin1Char('#')))
+                orderNo.replace(QLatin1Char('#'), QLatin1Char('\''));
+            gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("MatOrder") + QStringLiteral(" ( ") +
+                   columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + line +
+                   QStringLiteral(" ) ");
+            try {
+                const SqlValueList values = splitDDValueLine(line, HashRule::BothEnds);
+                gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("MatOrder") + QStringLiteral(" ( ") +
+                       columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
+                       joinSqlValues(values) + QStringLiteral(" ) ");
+                cnn.Execute(gSQL);
+            } catch (...) {
+                gMsg = QStringLiteral("無法新增訂貨檔: ") + orderNo + kCrLf + QStringLiteral("原因: ") +
+                       kCrLf + QStringLiteral("     ") + currentError().description + kCrLf + kCrLf;
+                sys().messageBox(gMsg, vbOKOnly, MsgIcon::Exclamation, gAppTitle);
+                WriteLog(gSQL);
+            }
+            ++count;
+        }
+        RecCount = count;
+        result = true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmLoadDDFile_LoadMatOrder"));
+    }
+    try {
+        reader.close();
+    } catch (...) {
+    }
+    MoveFileToLogDir(StoreID, claimed, result);
+    return result;
+}
+
+bool fmLoadDDFile::AutoGenSendOrder(const QString& StoreID, const QString& OrderDate,
+                                    const ConnectionPtr& Connection)
+{
+    try {
+        QString shift;
+        if (!getParamValue(QStringLiteral("ShiftMatRpt"), shift) || shift.trimmed().isEmpty())
+            shift = QStringLiteral("N");
+        if (requireDate(OrderDate).date() < QDate::currentDate())
+            return true;
+        ConnectionPtr target = Connection;
+        zel::Connection& cnn = live(target);
+        zel::Connection& main = live(gCnn);
+        const QString storeDay = QStringLiteral(" Where StoreID = ") + QuotStr(StoreID) +
+                                 QStringLiteral(" And OrderDate = ") + QuotDate(OrderDate);
+        gSQL = QStringLiteral("Delete from MatOrder ") + storeDay +
+               QStringLiteral(" And left(OrderNo,3) = 'ZEL' ") + QStringLiteral(" And UpdDate is NULL ");
+        cnn.Execute(gSQL);
+        fgMatOrder->setFixedRows(0);
+        fgMatOrder->setRows(0);
+        LoadFG(fgMatOrder, QStringLiteral("Select  orderno, matname, qty, remark from matorder ") + storeDay +
+                               QStringLiteral(" And left(OrderNo,3) <> 'ZEL' "));
+        if (fgMatOrder->Rows() == 0) {
+            gMsg = QStringLiteral("沒有訂貨資料-") + StoreID + QLatin1Char('-') + OrderDate;
+            WriteAPLog(QStringLiteral("ZEL"), QStringLiteral("AutoDDMO"), gMsg);
+            return true;
+        }
+        Record rec = newMATORDER();
+        rec.set(QStringLiteral("StoreID"), StoreID);
+        rec.set(QStringLiteral("OrderDate"), OrderDate);
+        for (int r = 0; r < fgMatOrder->Rows(); ++r) {
+            const QString orderNo = fgMatOrder->TextMatrix(r, 0);
+            const QString matName = fgMatOrder->TextMatrix(r, 1);
+            const double qty = fgMatOrder->TextMatrix(r, 2).trimmed().toDouble();
+            const QString remark = fgMatOrder->TextMatrix(r, 3);
+            const QString no = shift.toUpper() == QLatin1String("N") ? QStringLiteral("ZEL")
+                                                                     : QStringLiteral("ZEL") + orderNo;
+            rec.set(QStringLiteral("OrderNo"), no);
+            gSQL = QStringLiteral("Select matprice , matNo from matlist ") +
+                   QStringLiteral(" Where matname = ") + QuotStr(matName);
+            RecordsetPtr rs = main.OpenRecordset(gSQL);
+            if (!rs->EOF_()) {
+                rec.set(QStringLiteral("MatPrice"), rs->value(QStringLiteral("MatPrice")).toDouble());
+                rec.set(QStringLiteral("MatNo"), valueText(rs->value(QStringLiteral("MatNo"))));
+            } else {
+                rec.set(QStringLiteral("MatPrice"), 0.0);
+                rec.set(QStringLiteral("MatNo"), QString());
+            }
+            rec.set(QStringLiteral("MatName"), matName);
+            rec.set(QStringLiteral("Qty"), qty);
+            rec.set(QStringLiteral("Remark"), remark);
+            gSQL = QStringLiteral("Select * from MatOrder") + QStringLiteral(" Where StoreID = ") +
+                   QuotStr(StoreID) + QStringLiteral("   And OrderDAte = ") + QuotDate(OrderDate) +
+                   QStringLiteral("   And OrderNo = ") + QuotStr(no) + QStringLiteral("   And MatName = ") +
+                   QuotStr(matName);
+            if (main.OpenRecordset(gSQL)->EOF_())
+                ADD_MATORDER(rec, target);
+            sys().processEvents();
+        }
+        return true;
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmLoadDDFile_AutoGenSendOrder"));
+        return false;
+    }
+}
+
+} // namespace zel

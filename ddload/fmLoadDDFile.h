@@ -1,0 +1,100 @@
+#pragma once
+// The store-file loader window: lists the stores' daily files of the exchange folder, claims
+// each by renaming it, loads it into the headquarters database and the store's own database,
+// and files it away. This part holds the file listing, claim and filing, and the loaders of
+// the daily files (store-day, customer, menu and order files) with the delivery generation;
+// the window's pages, load runs and exports are completed elsewhere.
+#include "platform/AdoConnection.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLineEdit;
+class QPushButton;
+class QCheckBox;
+
+namespace zel {
+
+class FlexGrid;
+class StatusPanel;
+
+class fmLoadDDFile : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit fmLoadDDFile(QWidget* parent = nullptr);
+    ~fmLoadDDFile() override;
+
+    // ---- daily files: listing, claim and filing ----
+    // Fills the grid with the daily files of the folder in load order (menu files; transaction
+    // and order files by name; customer files in folder order; MO files by name). A file still
+    // being written (younger than DDSettleSeconds) gets the status "檔案寫入中".
+    void ListDirDDfiles(const QString& Dir, FlexGrid* Grid);
+    // Claims the file by renaming it to its path without extension + "." + the workstation name.
+    // False when the file is missing or still being written (nothing shown), or when the rename
+    // fails (reported).
+    bool ReNameFile(const QString& OldName, QString& NewName);
+    // Files the claimed file: loaded into the store's folder beside the exchange folder (or LOG),
+    // not loaded back into the exchange folder, as base name + ".TXT".
+    void MoveFileToLogDir(const QString& StoreID, const QString& OldName, bool Loaded);
+    // True when the file's modification time is less than DDSettleSeconds (parameter file,
+    // section PARAM; default 60) old: it is left for the next run.
+    static bool DDFileSettling(const QString& path);
+
+    // ---- store-day loader ----
+    // Claims the transaction file, clears the store-day and loads every section into the
+    // databases that hold its table, then sets the store's OPDATE; all in one transaction per
+    // database (store committed first). A failure leaves both databases as they were, logs
+    // "LoadDDfile_<file>_ERR> Line: n, Rec: m" and returns the file to the exchange folder.
+    bool LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID, const QString& pvTxnDate);
+    // Deletes the store-day from both databases, every failed delete ignored (under a savepoint
+    // when a transaction is open); false, deleting nothing, when the date is no date.
+    bool ClearStoreTxnData(const QString& pvStoreID, const QString& pvTxnDate);
+
+    // ---- customer files ----
+    // Loads a CUST table text file into the connection's CUST; a line that holds no literal
+    // where a value belongs, or whose insert fails, is logged and counted.
+    bool LoadCust(const QString& pvStoreID, const QString& pvFileName, const QString& pvDeleteOldData,
+                  const ConnectionPtr& pCnt, long& pvRecCount);
+    void Upd_ZEL_DB();
+    void Upd_VK35_DB();
+
+    // ---- menu files ----
+    // Replaces the tables of the menu file's sections in the store database, as one unit.
+    bool LoadMenu(const QString& FilePath, const QString& StoreID, const ConnectionPtr& Conn);
+
+    // ---- order files and delivery generation ----
+    bool LoadMatOrder(const QString& StoreID, const QString& OrderDate, const QString& FilePath,
+                      const ConnectionPtr& Connection, long& RecCount);
+    bool AutoGenSendOrder(const QString& StoreID, const QString& OrderDate, const ConnectionPtr& Connection);
+
+    // Sales transfer into the customer's sales database; completed by the sales-transfer work
+    // (for now it transfers nothing).
+    void ExportToVOLM(const QString& StoreID, const QString& OPDate);
+
+    // The window's copy of the parameter CustType (set by the window's set-up).
+    QString CustType;
+
+    // Controls used by these parts.
+    QLineEdit* txtDir = nullptr;
+    QPushButton* cmdSelectFile = nullptr;
+    FlexGrid* fgList = nullptr;
+    FlexGrid* fgMatOrder = nullptr; // hidden work list of the delivery generation
+    StatusPanel* elaMsg = nullptr;
+    QCheckBox* chkAutoGenSendData = nullptr;
+
+    // The status text of a listed file still being written.
+    static QString settlingStatus() { return QStringLiteral("檔案寫入中"); }
+
+public slots:
+    void cmdSelectFile_Click();
+    void fgList_DblClick();
+
+private:
+    void WriteTKLog(const QString& action, const QString& tkType, const QString& tkNo, const QString& store,
+                    const QString& date, const QString& fileKey, const QString& status = QString());
+    struct StoreDayLoad;
+};
+
+} // namespace zel

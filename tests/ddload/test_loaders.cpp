@@ -1,0 +1,536 @@
+// The loaders of the store daily files against real headquarters and store databases.
+#include "support/SiteDb.h"
+
+#include "ddload/fmLoadDDFile.h"
+#include "foundation/Globals.h"
+#include "foundation/basADODB.h"
+#include "foundation/basBase.h"
+#include "hqdata/fdZEL.h"
+#include "platform/AdoConnection.h"
+#include "platform/SystemServices.h"
+#include "platform/TextFile.h"
+#include "platform/WinPath.h"
+#include "tools/lib/DDFileGen.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace zel;
+using namespace zel::test;
+using zel::tools::DDGenOptions;
+using zel::tools::DDStoreDay;
+
+namespace {
+
+class DDLoad : public ::testing::TestWithParam<DbEngine>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        savedDrive = qgetenv("ZEL_DRIVE_Q");
+        qputenv("ZEL_DRIVE_Q", dir.path().toUtf8());
+        gErrFile = dir.filePath(QStringLiteral("err.log"));
+        gLogFile = dir.filePath(QStringLiteral("run.log"));
+        gIniFile = dir.filePath(QStringLiteral("ZEL.INI"));
+        writeAnsiText(gIniFile, QStringLiteral("[PARAM]\r\nDDSettleSeconds=0\r\n"));
+        gLoginWS = QStringLiteral("HQPC2");
+        gZELMode = true;
+        ASSERT_TRUE(QDir().mkpath(nativePath(inDir)));
+        site = std::make_unique<SiteDb>(GetParam(), 1);
+        if (!site->available())
+            GTEST_SKIP() << "ZEL_TEST_PG is not set";
+        ASSERT_TRUE(site->ok()) << site->error().toStdString();
+        ASSERT_TRUE(ConnectADO(site->hqConnStr(), hq));
+        ASSERT_TRUE(ConnectADO(site->storeConnStr(0), st));
+        SetDBType(hq);
+        gCnn = hq;
+        gStoreCnn = st;
+        form = std::make_unique<fmLoadDDFile>();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        for (auto* c : {&hq, &st})
+            if (*c)
+                (*c)->Close();
+        gCnn = saved.cnn;
+        gStoreCnn = saved.store;
+        gDBType = saved.dbType;
+        gNowSQL = saved.nowSql;
+        gLikeChar = saved.like;
+        gDateQuote = saved.dateQuote;
+        gIdentitySQL = saved.identity;
+        gErrFile = saved.err;
+        gLogFile = saved.log;
+        gIniFile = saved.ini;
+        gLoginWS = saved.ws;
+        gZELMode = saved.zelMode;
+        gSQL = saved.sql;
+        gMsg = saved.msg;
+        site.reset();
+        if (savedDrive.isNull())
+            qunsetenv("ZEL_DRIVE_Q");
+        else
+            qputenv("ZEL_DRIVE_Q", savedDrive);
+    }
+
+    QString path(const QString& name) const { return inDir + QStringLiteral("\\") + name; }
+    QString storeDirFile(const QString& name) const { return QStringLiteral("Q:\\DDFILE\\001\\") + name; }
+    void write(const QString& name, const QStringList& lines)
+    {
+        writeAnsiText(path(name), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+    static long count(const ConnectionPtr& c, const QString& table, const QString& where = QString())
+    {
+        return long(c->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                     (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+                        ->value(0)
+                        .toLongLong());
+    }
+    QString errorLog() const { return QFile::exists(gErrFile) ? readAnsiText(gErrFile) : QString(); }
+    QString runLog() const { return QFile::exists(gLogFile) ? readAnsiText(gLogFile) : QString(); }
+    static DDGenOptions small()
+    {
+        DDGenOptions o;
+        o.bills = 12;
+        return o;
+    }
+    // Counts of every table that a store-day touches, in both databases.
+    QStringList snapshot()
+    {
+        QStringList out;
+        for (const QString& t : {QStringLiteral("M_CHECK"), QStringLiteral("OCHECK"),
+                                 QStringLiteral("M_SLIP"), QStringLiteral("MATRPT"), QStringLiteral("MATIO"),
+                                 QStringLiteral("ProdRPT"), QStringLiteral("ProdH"), QStringLiteral("ProdI"),
+                                 QStringLiteral("VCardLog"), QStringLiteral("UCardLog"),
+                                 QStringLiteral("PUNCHCARD"), QStringLiteral("PO_H"), QStringLiteral("PO_I")})
+            out << t + QStringLiteral("=") + QString::number(count(hq, t)) + QStringLiteral("/") +
+                       QString::number(count(st, t));
+        for (const QString& t :
+             {QStringLiteral("ORDERH"), QStringLiteral("ORDERI"), QStringLiteral("INVOICE")})
+            out << t + QStringLiteral("=") + QString::number(count(st, t));
+        for (const QString& t : {QStringLiteral("TK_H"), QStringLiteral("TK_I"), QStringLiteral("xxAPLOG"),
+                                 QStringLiteral("STORE")})
+            out << t + QStringLiteral("=") + QString::number(count(hq, t));
+        out << QStringLiteral("OPDATE=") +
+                   valueText(st->OpenRecordset(
+                                   QStringLiteral("SELECT ParamValue FROM xxParam WHERE ParamID = 'OPDATE'"))
+                                 ->value(0));
+        return out;
+    }
+    static long rowsOf(const DDStoreDay& day, const QString& table)
+    {
+        for (const auto& s : day.sections)
+            if (s.table == table)
+                return long(s.rows.size());
+        return 0;
+    }
+
+    QTemporaryDir dir;
+    ScopedRecordingServices services;
+    std::unique_ptr<SiteDb> site;
+    ConnectionPtr hq, st;
+    std::unique_ptr<fmLoadDDFile> form;
+    const QString inDir = QStringLiteral("Q:\\DDFILE\\IN");
+
+private:
+    QByteArray savedDrive;
+    struct Saved
+    {
+        ConnectionPtr cnn = gCnn, store = gStoreCnn;
+        QString dbType = gDBType, nowSql = gNowSQL, like = gLikeChar, dateQuote = gDateQuote,
+                identity = gIdentitySQL, err = gErrFile, log = gLogFile, ini = gIniFile, ws = gLoginWS,
+                sql = gSQL, msg = gMsg;
+        bool zelMode = gZELMode;
+    } saved;
+};
+
+std::string engineName(const ::testing::TestParamInfo<DbEngine>& info)
+{
+    return info.param == DbEngine::PostgreSQL ? "PostgreSQL" : "SQLite";
+}
+
+// ---- the store-day loader ------------------------------------------------------------------
+
+TEST_P(DDLoad, StoreDayGoesToTheDatabasesThatHoldEachTableAndReloadsCleanly)
+{
+    const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
+    tools::writeStoreDay(day, inDir);
+    const QString name = day.files.first().name;
+    ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_FALSE(FileExists(path(name)));
+    EXPECT_TRUE(FileExists(storeDirFile(name.left(name.size() - 4) + QStringLiteral(".TXT"))));
+
+    for (const QString& t :
+         {QStringLiteral("M_CHECK"), QStringLiteral("OCHECK"), QStringLiteral("MATRPT"),
+          QStringLiteral("ProdH"), QStringLiteral("PUNCHCARD"), QStringLiteral("UCardLog")}) {
+        EXPECT_EQ(count(hq, t), rowsOf(day, t)) << t.toStdString();
+        EXPECT_EQ(count(st, t), rowsOf(day, t)) << t.toStdString();
+    }
+    // Kept out of the headquarters although it has the tables.
+    for (const QString& t : {QStringLiteral("M_SLIP"), QStringLiteral("PO_H"), QStringLiteral("PO_I")}) {
+        EXPECT_EQ(count(hq, t), 0) << t.toStdString();
+        EXPECT_EQ(count(st, t), rowsOf(day, t)) << t.toStdString();
+    }
+    EXPECT_EQ(count(st, QStringLiteral("ORDERI")), rowsOf(day, QStringLiteral("ORDERI")));
+    EXPECT_EQ(count(hq, QStringLiteral("TK_H")), rowsOf(day, QStringLiteral("TK_H")));
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), rowsOf(day, QStringLiteral("TK_I")));
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I"), QStringLiteral("filedate IS NULL")), 0);
+    const long sold = count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG'"));
+    EXPECT_EQ(sold, rowsOf(day, QStringLiteral("TK_I")) + 1); // ticket 123 is sold and redeemed
+    // Ticket 123 beside 1234: neither is an anomaly of the other.
+    EXPECT_EQ(
+        count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG' AND Remark LIKE '%異常%'")), 0);
+    const QStringList loaded = snapshot();
+    EXPECT_TRUE(loaded.last().endsWith(DBDateDisp(QDateTime::currentDateTime())))
+        << loaded.last().toStdString();
+
+    // The same file again: the cleared tables hold the day once, the audit rows are written
+    // again, once (tables outside the day clearing receive their rows again).
+    tools::writeStoreDay(day, inDir);
+    ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+    const QStringList reloaded = snapshot();
+    for (const QString& t : {QStringLiteral("M_CHECK="), QStringLiteral("OCHECK="), QStringLiteral("MATRPT="),
+                             QStringLiteral("ProdRPT="), QStringLiteral("ProdH="), QStringLiteral("ProdI="),
+                             QStringLiteral("M_SLIP="), QStringLiteral("INVOICE="), QStringLiteral("ORDERH="),
+                             QStringLiteral("TK_H="), QStringLiteral("TK_I="), QStringLiteral("xxAPLOG=")}) {
+        const auto pick = [&](const QStringList& l) {
+            return l.filter(QRegularExpression(QLatin1Char('^') + t)).join(QString()).toStdString();
+        };
+        EXPECT_EQ(pick(reloaded), pick(loaded));
+    }
+    EXPECT_EQ(int(services.rec.boxes.size()), 0);
+}
+
+// Every hostile file fails as a whole: both databases stay as they were, the file comes back,
+// and the error log names the line.
+TEST_P(DDLoad, HostileFilesFailCleanly)
+{
+    const DDStoreDay clean = tools::generateStoreDay(QStringLiteral("001"), small());
+    tools::writeStoreDay(clean, inDir);
+    const QString name = clean.files.first().name;
+    ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+    const QStringList before = snapshot();
+
+    struct Case
+    {
+        const char* what;
+        void (*set)(DDGenOptions&);
+        int (*line)(const tools::DDFaultLines&);
+        const char* rec;
+    };
+    const Case cases[] = {
+        {"bad literal", [](DDGenOptions& o) { o.badLiteralLine = 40; },
+         [](const tools::DDFaultLines& f) { return f.badLiteral; }, nullptr},
+        {"comma in a text", [](DDGenOptions& o) { o.commaInText = true; },
+         [](const tools::DDFaultLines& f) { return f.commaInText; }, ", Rec: 1"},
+        {"truncated last line", [](DDGenOptions& o) { o.truncateLastLine = true; },
+         [](const tools::DDFaultLines& f) { return f.truncated; }, nullptr},
+        {"empty value line", [](DDGenOptions& o) { o.emptyValueLine = true; },
+         [](const tools::DDFaultLines& f) { return f.emptyLine; }, nullptr},
+        {"section line at the end", [](DDGenOptions& o) { o.sectionAtEof = true; },
+         [](const tools::DDFaultLines& f) { return f.sectionAtEof; }, nullptr},
+        {"injection", [](DDGenOptions& o) { o.injection = true; },
+         [](const tools::DDFaultLines& f) { return f.injectionValue; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(gErrFile);
+        DDGenOptions o = small();
+        c.set(o);
+        const DDStoreDay bad = tools::generateStoreDay(QStringLiteral("001"), o);
+        ASSERT_GT(c.line(bad.faults), 0);
+        tools::writeStoreDay(bad, inDir);
+        EXPECT_FALSE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+        EXPECT_EQ(snapshot().join(QLatin1Char(' ')).toStdString(),
+                  before.join(QLatin1Char(' ')).toStdString());
+        const QString returned = path(name.left(name.size() - 4) + QStringLiteral(".TXT"));
+        EXPECT_TRUE(QFile::exists(nativePath(returned)));
+        const QString log = errorLog();
+        const QString expected =
+            QStringLiteral("_ERR> Line: ") + QString::number(c.line(bad.faults)) + QStringLiteral(", Rec: ");
+        EXPECT_TRUE(log.contains(QStringLiteral("LoadDDfile_") + path(name) + expected)) << log.toStdString();
+        if (c.rec) {
+            EXPECT_TRUE(log.contains(expected.left(expected.size() - 7) + QString::fromLatin1(c.rec)))
+                << log.toStdString();
+        }
+        QFile::remove(nativePath(returned));
+        for (const QString& f : QDir(nativePath(inDir)).entryList(QDir::Files))
+            QFile::remove(QDir(nativePath(inDir)).filePath(f));
+    }
+    EXPECT_TRUE(hq->tableExists(QStringLiteral("STORE")));
+}
+
+TEST_P(DDLoad, SectionsOfNoPlainTableAreSkippedAndAnEmptyColumnLineEndsTheFile)
+{
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("FILEDATE_2024/03/02 06:00:00"),
+           QStringLiteral("TABLECSV_OCHECK; DROP TABLE STORE; --"), QStringLiteral("StoreID"),
+           QStringLiteral("'001'"), QStringLiteral("TABLECSV_NOSUCHTABLE"), QStringLiteral("A,B"),
+           QStringLiteral("1,2"), QStringLiteral("TABLECSV_PUNCHCARD"),
+           QStringLiteral("StoreID,OPDate,UserID,Remark"), QStringLiteral("'001',#2024/03/01#,'E1',"),
+           QStringLiteral("'001','2024/03/01 00:00:00','E2','it''s'"), QStringLiteral("TABLECSV_PO_H"),
+           QString(), QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID"),
+           QStringLiteral("'x'")});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 2);
+    EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 2);
+    EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD"), QStringLiteral("Remark = 'it''s'")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("OCHECK")), 0);
+    EXPECT_TRUE(hq->tableExists(QStringLiteral("STORE")));
+}
+
+// A row that the database itself refuses in the middle of a bulk section names its own line.
+TEST_P(DDLoad, RowRefusedByTheDatabaseNamesItsLine)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite stores any text in a date column";
+    const QStringList lines = {
+        QStringLiteral("TABLECSV_PUNCHCARD"),      QStringLiteral("StoreID,OPDate,UserID"),
+        QStringLiteral("'001',#2024/03/01#,'E1'"), QStringLiteral("'001',#2024/03/01#,'E2'"),
+        QStringLiteral("'001','no date','E3'"),    QStringLiteral("'001',#2024/03/01#,'E4'")};
+    write(QStringLiteral("DD20240301_001.txt"), lines);
+    EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                       QStringLiteral("2024/03/01")));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 5, Rec: 3"))) << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 0);
+    EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 0);
+}
+
+TEST_P(DDLoad, TicketMergeAndItsAuditRows)
+{
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'1234','GIFT','A01',#2024/03/01#,,,''"),
+           QStringLiteral("'9','GIFT','A01',#2024/03/01#,'001',#2024/03/01#,'N'")});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ActionID = '票券售出'")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ActionID = '票券回收'")), 1);
+
+    // A later file: ticket 123 is new (1234's rows are not its own), 1234 is redeemed, ticket 9
+    // is claimed by another store.
+    const QStringList later = {QStringLiteral("TABLECSV_TK_I"), cols,
+                               QStringLiteral("'123','GIFT','A01',#2024/03/01#,,,''"),
+                               QStringLiteral("'1234','GIFT','A01',#2024/03/01#,'001',#2024/03/02#,'Y'"),
+                               QStringLiteral("'9','GIFT','B02',#2024/03/01#,,,'N'")};
+    write(QStringLiteral("DD20240302_001.txt"), later);
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240302_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/02")))
+        << errorLog().toStdString();
+    const auto audit = [&] {
+        QStringList rows;
+        RecordsetPtr rs = hq->OpenRecordset(QStringLiteral(
+            "SELECT ActionID, LogMsg, Remark FROM xxAPLOG WHERE ProgID = 'TKLOG' ORDER BY RNo"));
+        for (; !rs->EOF_(); rs->MoveNext())
+            rows << valueText(rs->value(0)) + QStringLiteral("|") + valueText(rs->value(1)) +
+                        QStringLiteral("|") + valueText(rs->value(2)).section(QLatin1Char(':'), -1);
+        return rows;
+    };
+    const QStringList expected = {QStringLiteral("票券售出|GIFT_1234_A01_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_9_A01_2024/03/01|"),
+                                  QStringLiteral("票券回收|GIFT_9_001_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_123_A01_2024/03/01|"),
+                                  QStringLiteral("票券回收|GIFT_1234_001_2024/03/02|"),
+                                  QStringLiteral("票券售出|GIFT_9_B02_2024/03/01|異常")};
+    EXPECT_EQ(audit(), expected);
+    RecordsetPtr t =
+        hq->OpenRecordset(QStringLiteral("SELECT UStoreID, DelMark, UpdDate FROM TK_I WHERE TKNo = '1234'"));
+    EXPECT_EQ(valueText(t->value(0)), QStringLiteral("001"));
+    EXPECT_EQ(valueText(t->value(1)), QStringLiteral("Y"));
+    EXPECT_FALSE(valueText(t->value(2)).isEmpty());
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I"), QStringLiteral("TKNo = '9' AND StoreID = 'A01'")), 1);
+    EXPECT_TRUE(runLog().contains(QStringLiteral("StoreID = 001\r\nOPDate = 2024/03/02")));
+
+    // Reloading the later file from the same (Windows-style) folder replaces its own audit rows.
+    write(QStringLiteral("DD20240302_001.txt"), later);
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240302_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/02")));
+    EXPECT_EQ(audit().mid(0, 3), expected.mid(0, 3));
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG'")), 6);
+}
+
+TEST_P(DDLoad, ClearingIgnoresFailedDeletesAndTheClosingStepFailsTheWholeDay)
+{
+    EXPECT_FALSE(form->ClearStoreTxnData(QStringLiteral("001"), QStringLiteral("2024/13/45")));
+    // A store database without ProdRPT: its delete fails inside the day's transaction and the
+    // load goes on; the section reaches the headquarters only.
+    st->Execute(QStringLiteral("DROP TABLE ProdRPT"));
+    const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
+    tools::writeStoreDay(day, inDir);
+    const QString name = day.files.first().name;
+    ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("ProdRPT")), rowsOf(day, QStringLiteral("ProdRPT")));
+    EXPECT_EQ(count(st, QStringLiteral("OCHECK")), rowsOf(day, QStringLiteral("OCHECK")));
+
+    // Without xxParam the closing step fails after every row was sent: nothing stays.
+    st->Execute(QStringLiteral("DROP TABLE xxParam"));
+    const long hqBills = count(hq, QStringLiteral("OCHECK"));
+    tools::writeStoreDay(tools::generateStoreDay(QStringLiteral("001"),
+                                                 [] {
+                                                     DDGenOptions o = small();
+                                                     o.bills = 30;
+                                                     return o;
+                                                 }()),
+                         inDir);
+    EXPECT_FALSE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+    EXPECT_EQ(count(hq, QStringLiteral("OCHECK")), hqBills);
+    EXPECT_EQ(count(st, QStringLiteral("OCHECK")), hqBills);
+    EXPECT_TRUE(FileExists(path(name.left(name.size() - 4) + QStringLiteral(".TXT"))));
+}
+
+// ---- customer files ------------------------------------------------------------------------
+
+TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
+{
+    hq->Execute(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES ('V1', 'Old')"));
+    hq->Execute(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES ('V2', 'Gone')"));
+    const QStringList lines = {QStringLiteral("'CustNO',CustName,CustSex"),
+                               QStringLiteral("#V1#,#Amy#,#F#"),
+                               QStringLiteral("#V2#,#X#,#M#"),
+                               QStringLiteral("#V3#,#Bob#,12x"),
+                               QStringLiteral(",#NoNumber#,#M#"),
+                               QStringLiteral("#V4#,#Al,ice#,#F#"),
+                               QStringLiteral("#V5#,'x'); DELETE FROM CUST; --,#F#")};
+    write(QStringLiteral("DDCD20240301_001.txt"), lines);
+    long n = -1;
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240301_001.txt")),
+                               QStringLiteral("Y"), hq, n))
+        << errorLog().toStdString();
+    EXPECT_EQ(n, 5);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V1' AND CustName = 'Amy'")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V2'")), 0);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO IS NULL")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST")), 2);
+    EXPECT_EQ(runLog().count(QStringLiteral("無法新增客戶: ")), 3);
+    EXPECT_TRUE(FileExists(storeDirFile(QStringLiteral("DDCD20240301_001.TXT"))));
+
+    // Without replacement the stored customer stays and its line is not counted.
+    write(QStringLiteral("DDCD20240302_001.txt"),
+          {QStringLiteral("CustNO,CustName"), QStringLiteral("#V1#,#New#")});
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240302_001.txt")),
+                               QStringLiteral("N"), hq, n));
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustName = 'Amy'")), 1);
+
+    // An empty line or an unknown column fails the load; the file comes back.
+    write(QStringLiteral("DDCD20240303_001.txt"),
+          {QStringLiteral("CustNO,CustName"), QString(), QStringLiteral("#V9#,#Z#")});
+    EXPECT_FALSE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240303_001.txt")),
+                                QStringLiteral("Y"), hq, n));
+    EXPECT_TRUE(FileExists(path(QStringLiteral("DDCD20240303_001.TXT"))));
+    write(QStringLiteral("DDCD20240304_001.txt"),
+          {QStringLiteral("CustNO,Nope"), QStringLiteral("#V9#,#Z#")});
+    EXPECT_FALSE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240304_001.txt")),
+                                QStringLiteral("Y"), hq, n));
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V9'")), 0);
+}
+
+// ---- menu files ----------------------------------------------------------------------------
+
+TEST_P(DDLoad, MenuFileReplacesTablesAsOneUnit)
+{
+    st->Execute(QStringLiteral("INSERT INTO MENUTYPE (TypeNo, TypeName) VALUES (7, 'Old')"));
+    write(QStringLiteral("DDMenu0301_001.txt"),
+          {QStringLiteral("TABLECSV_MENUTYPE"), QStringLiteral("TypeNo,TypeName"),
+           QStringLiteral("1,#Drinks#"), QStringLiteral("2,#Food#"), QStringLiteral("3,")});
+    ASSERT_TRUE(form->LoadMenu(path(QStringLiteral("DDMenu0301_001.txt")), QStringLiteral("001"), st));
+    EXPECT_EQ(count(st, QStringLiteral("MENUTYPE")), 3);
+    EXPECT_EQ(count(st, QStringLiteral("MENUTYPE"), QStringLiteral("TypeName = 'Food'")), 1);
+    EXPECT_EQ(count(st, QStringLiteral("MENUTYPE"), QStringLiteral("TypeNo = 3 AND TypeName IS NULL")), 1);
+
+    const QStringList menuType = {QStringLiteral("TABLECSV_MENUTYPE"), QStringLiteral("TypeNo,TypeName"),
+                                  QStringLiteral("5,#Five#")};
+    const QList<QStringList> failing = {
+        QStringList{QStringLiteral("FILEDATE_2024/03/01 06:00:00")} + menuType,
+        menuType + QStringList{QStringLiteral("TABLECSV_MENUNOTE"), QStringLiteral("TypeNo,ListNo")},
+        menuType + QStringList{QStringLiteral("TABLECSV_MENUNOTE"), QStringLiteral("TypeNo,ListNo"),
+                               QStringLiteral("TABLECSV_SHIFT"), QStringLiteral("ShiftID"),
+                               QStringLiteral("'1'")},
+        menuType + QStringList{QStringLiteral("6, ")},
+        menuType + QStringList{QStringLiteral("6,'a'); DELETE FROM MENUITEM; --")},
+        {QStringLiteral("TABLECSV_MENUTYPE"), QStringLiteral("TypeNo,TypeName) SELECT 1,2; --"),
+         QStringLiteral("1,2")},
+        {QStringLiteral("TABLECSV_MENUTYPE; DELETE FROM SHIFT"), QStringLiteral("TypeNo"),
+         QStringLiteral("1")},
+        {QStringLiteral("tablecsv_MENUTYPE"), QStringLiteral("TypeNo"), QStringLiteral("1")},
+    };
+    int i = 0;
+    for (const QStringList& lines : failing) {
+        SCOPED_TRACE(lines.join(QStringLiteral(" / ")).toStdString());
+        const QString name = QStringLiteral("DDMenu09%1_001.txt").arg(++i);
+        write(name, lines);
+        EXPECT_FALSE(form->LoadMenu(path(name), QStringLiteral("001"), st));
+        EXPECT_EQ(count(st, QStringLiteral("MENUTYPE")), 3);
+        EXPECT_TRUE(FileExists(path(name.left(name.size() - 4) + QStringLiteral(".TXT"))));
+    }
+    EXPECT_EQ(int(services.rec.boxes.size()), int(failing.size()));
+
+    // An empty column line ends the file: its table stays empty, later sections are not read.
+    write(QStringLiteral("DDMenu0302_001.txt"), {QStringLiteral("TABLECSV_MENUTYPE"), QString(),
+                                                 QStringLiteral("TABLECSV_SHIFT"), QStringLiteral("x")});
+    EXPECT_TRUE(form->LoadMenu(path(QStringLiteral("DDMenu0302_001.txt")), QStringLiteral("001"), st));
+    EXPECT_EQ(count(st, QStringLiteral("MENUTYPE")), 0);
+}
+
+// ---- order files and delivery rows ---------------------------------------------------------
+
+TEST_P(DDLoad, OrderFilesAndDeliveryRows)
+{
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+    const QString ymd = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    hq->Execute(
+        QStringLiteral("INSERT INTO MATLIST (MatNo, MatName, MatPrice) VALUES ('M1', 'Flour', 12.5)"));
+    hq->Execute(QStringLiteral("INSERT INTO MatOrder (StoreID, OrderDate, OrderNo, MatName, Qty) VALUES "
+                               "('001', '") +
+                today + QStringLiteral("', 'OLD', 'Salt', 1)"));
+    const QString name = QStringLiteral("DDMO") + ymd + QStringLiteral("_001.txt");
+    write(name, {QStringLiteral("StoreID,OrderDate,'OrderNo',MatName,Qty,Remark"),
+                 QStringLiteral("#001#,'") + today + QStringLiteral("',#A1#,#Flour#,3,#first#"),
+                 QStringLiteral("#001#,'") + today + QStringLiteral("',#A2#,#Flour#,4,"),
+                 QStringLiteral("#001#,'") + today + QStringLiteral("',#A2#,#Sugar#,2x,"),
+                 QStringLiteral("#001#,'") + today + QStringLiteral("',#A2#,#Egg#,5,#AB")});
+    long n = -1;
+    ASSERT_TRUE(form->LoadMatOrder(QStringLiteral("001"), today, path(name), hq, n));
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(int(services.rec.boxes.size()), 2); // the bad number and the unclosed text
+    EXPECT_EQ(count(hq, QStringLiteral("MatOrder")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("MatOrder"), QStringLiteral("OrderNo = 'OLD'")), 0);
+
+    ASSERT_TRUE(form->AutoGenSendOrder(QStringLiteral("001"), today, hq));
+    // ShiftMatRpt missing: one delivery row per material name.
+    EXPECT_EQ(count(hq, QStringLiteral("MatOrder"), QStringLiteral("OrderNo = 'ZEL'")), 1);
+    RecordsetPtr d =
+        hq->OpenRecordset(QStringLiteral("SELECT MatNo, MatPrice FROM MatOrder WHERE OrderNo = 'ZEL'"));
+    EXPECT_EQ(valueText(d->value(0)), QStringLiteral("M1"));
+    EXPECT_DOUBLE_EQ(d->value(1).toDouble(), 12.5);
+    ASSERT_TRUE(form->AutoGenSendOrder(QStringLiteral("001"), today, hq));
+    EXPECT_EQ(count(hq, QStringLiteral("MatOrder"), QStringLiteral("OrderNo = 'ZEL'")), 1);
+
+    // An order file of an earlier day is only logged and stays where it is.
+    const QString old = QStringLiteral("DDMO20200101_001.txt");
+    write(old, {QStringLiteral("StoreID"), QStringLiteral("#001#")});
+    ASSERT_TRUE(form->LoadMatOrder(QStringLiteral("001"), QStringLiteral("2020/01/01"), path(old), hq, n));
+    EXPECT_TRUE(FileExists(path(old)));
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("LogMsg = '轉入前日的訂貨檔:2020/01/01'")),
+              1);
+
+    // A column name that is no plain name fails the file.
+    write(name, {QStringLiteral("StoreID) SELECT 1; --"), QStringLiteral("#001#")});
+    EXPECT_FALSE(form->LoadMatOrder(QStringLiteral("001"), today, path(name), hq, n));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, DDLoad, ::testing::Values(DbEngine::PostgreSQL, DbEngine::SQLite),
+                         engineName);
+
+} // namespace
