@@ -12,6 +12,8 @@
 class QLineEdit;
 class QPushButton;
 class QCheckBox;
+class QRadioButton;
+class QDate;
 
 namespace zel {
 
@@ -76,6 +78,25 @@ public:
     // The window's copy of the parameter CustType (set by the window's set-up).
     QString CustType;
 
+    // ---- exchange work (clearing by date, customer points, exports) ----
+    // Page "檔案清除": deletes the selected stores' transactions dated before txtProcDate.
+    void cmdEXEC_Click();
+    // Page "客戶點數結轉": computes the customers' points into fgCust; with chkExportPoint
+    // ticked writes them into CUST and exports the customer file.
+    void cmdCalPoint_Click();
+    // Writes the points shown in fgCust into CUST and exports the customer file.
+    void cmdExecPoint_Click();
+    void cmdExportCust_Click();
+    void cmdExportTK_C_Click();
+    void cmdExportTK_I_Click();
+    // Page "作業記錄": saves the load-log grid fgLog as a comma-separated text file.
+    void cmdExportTXT_Click();
+    // The window's forwarders to the export writers; the customer export folder is txtCustFile.
+    bool ExportCustData();
+    bool ExportTK_C(const QString& dir, QString& msg);
+    bool ExportTK_I(const QDate& day, const QString& dir, QString& msg);
+    bool LoadWebCustData(const QString& dir);
+
     // Controls used by these parts.
     QLineEdit* txtDir = nullptr;
     QPushButton* cmdSelectFile = nullptr;
@@ -83,6 +104,30 @@ public:
     FlexGrid* fgMatOrder = nullptr; // hidden work list of the delivery generation
     StatusPanel* elaMsg = nullptr;
     QCheckBox* chkAutoGenSendData = nullptr;
+
+    // Controls of the exchange pages, created with the window.
+    QLineEdit* txtProcDate = nullptr;       // page "檔案清除": clear before this day
+    FlexGrid* fgStore[2] = {nullptr, nullptr}; // store lists: (0) operation log, (1) clearing
+    QCheckBox* chkClearDataByZEL = nullptr;
+    QCheckBox* chkClearStoreInv = nullptr;
+    QPushButton* cmdEXEC = nullptr;
+    FlexGrid* fgCust = nullptr;             // page "客戶點數結轉"
+    QLineEdit* txtChangeRate = nullptr;
+    QRadioButton* optFrmPoint[2] = {nullptr, nullptr};
+    QCheckBox* chkExportPoint = nullptr;
+    QPushButton* cmdCalPoint = nullptr;
+    QPushButton* cmdExecPoint = nullptr;
+    QLineEdit* txtCustFile = nullptr;       // customer export folder
+    QCheckBox* chkExportCustData = nullptr;
+    QPushButton* cmdExportCust = nullptr;
+    QCheckBox* chkExportTKData = nullptr;
+    QLineEdit* txtDateB = nullptr;          // page "票券資料": ticket movement days
+    QLineEdit* txtDateE = nullptr;
+    FlexGrid* fgTKLog = nullptr;
+    QPushButton* cmdExportTK_C = nullptr;
+    QPushButton* cmdExportTK_I = nullptr;
+    FlexGrid* fgLog = nullptr;              // page "作業記錄"
+    QPushButton* cmdExportTXT = nullptr;
 
     // The status text of a listed file still being written.
     static QString settlingStatus() { return QStringLiteral("檔案寫入中"); }
