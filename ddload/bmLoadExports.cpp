@@ -48,8 +48,8 @@ bool saveTableTextInPlace(Recordset& rs, const QString& targetPath)
         return false;
     }
     std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdString()), std::filesystem::path(target.toStdString()),
-                            ec);
+    std::filesystem::rename(std::filesystem::path(temp.toStdString()),
+                            std::filesystem::path(target.toStdString()), ec);
     if (ec) {
         QFile::remove(temp);
         try {
@@ -73,8 +73,8 @@ bool ExportCustData(const QString& custDir, StatusPanel* elaMsg)
         Connection& cnn = hqConnection();
         QString layout;
         {
-            RecordsetPtr rs =
-                cnn.OpenRecordset(QStringLiteral("Select ParamValue from xxPARAM where ParamID = 'CustLayout'"));
+            RecordsetPtr rs = cnn.OpenRecordset(
+                QStringLiteral("Select ParamValue from xxPARAM where ParamID = 'CustLayout'"));
             if (!rs->EOF_())
                 layout = rs->value(QStringLiteral("ParamValue")).toString();
         }
@@ -85,8 +85,9 @@ bool ExportCustData(const QString& custDir, StatusPanel* elaMsg)
         // its own.
         if (layout.contains(QLatin1Char(';')) || layout.contains(QStringLiteral("--")))
             throw Error(QStringLiteral("CustLayout is no list of columns: ") + layout);
-        QString sql = QStringLiteral("Select CustNO, CustName, CustSex, Dept, Birthdate, FirstDate, GoodThru, "
-                                     "Tpoint, TotalAmt, FmComID");
+        QString sql =
+            QStringLiteral("Select CustNO, CustName, CustSex, Dept, Birthdate, FirstDate, GoodThru, "
+                           "Tpoint, TotalAmt, FmComID");
         if (!layout.isEmpty())
             sql += QStringLiteral(",") + layout;
         sql += QStringLiteral(" from CUST");
@@ -121,24 +122,22 @@ bool ExportTK_C(const QString& dir, QString& msg)
     msg.clear();
     if (!DirExists(dir)) {
         msg = QStringLiteral("指定的目錄不存在") + dir;
-        runStep(OnError::Ignore, QString(), [&] {
-            WriteAPLog(QStringLiteral("ZEL"), QStringLiteral("ExportTK_C"), msg);
-        });
+        runStep(OnError::Ignore, QString(),
+                [&] { WriteAPLog(QStringLiteral("ZEL"), QStringLiteral("ExportTK_C"), msg); });
         return false;
     }
     const QString path = AddSep(dir, kSep) + QStringLiteral("TK_C.txt");
     runStep(OnError::Ignore, QString(), [&] { removeFile(path); });
     RecordsetPtr rs;
     runStep(OnError::Ignore, QString(), [&] {
-        rs = hqConnection().OpenRecordset(
-            QStringLiteral("Select csno, tktype, tkdscp, tknob, tknoe, tkdate, tkvaliddate, tkcount, tkcountu, "
-                           "tkcountd, tkprice, StoreID, Remark, FileDate, UpdDate from TK_C"));
+        rs = hqConnection().OpenRecordset(QStringLiteral(
+            "Select csno, tktype, tkdscp, tknob, tknoe, tkdate, tkvaliddate, tkcount, tkcountu, "
+            "tkcountd, tkprice, StoreID, Remark, FileDate, UpdDate from TK_C"));
     });
     if (!rs || rs->EOF_()) {
         msg = QStringLiteral("票券發行檔內無資料");
-        runStep(OnError::Ignore, QString(), [&] {
-            WriteAPLog(QStringLiteral("ZEL"), QStringLiteral("ExportTK_C"), msg);
-        });
+        runStep(OnError::Ignore, QString(),
+                [&] { WriteAPLog(QStringLiteral("ZEL"), QStringLiteral("ExportTK_C"), msg); });
         return false;
     }
     bool ok = false;
@@ -148,7 +147,8 @@ bool ExportTK_C(const QString& dir, QString& msg)
 
 bool ExportTK_I(const QDate& day, const QString& dir, QString& msg)
 {
-    const QString fileName = QStringLiteral("TK") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
+    const QString fileName =
+        QStringLiteral("TK") + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".txt");
     if (!DirExists(dir)) {
         runStep(OnError::Ignore, QString(), [&] { MakeDirs(dir); });
         if (!DirExists(dir)) {
@@ -163,10 +163,11 @@ bool ExportTK_I(const QDate& day, const QString& dir, QString& msg)
         const QString before = QuotDate(QDateTime(day.addDays(-1), QTime(0, 0)));
         const QString after = QuotDate(QDateTime(day.addDays(1), QTime(0, 0)));
         rs = hqConnection().OpenRecordset(
-            QStringLiteral("Select TKNo, CSNO, TKBatch, TKType, TKDateS, StoreID, TKDateU, UStoreID, TKPrice, "
-                           "CheckNo, DelMark, TKDateE, EStoreID, TKRemark from TK_I where (FileDate > ") +
-            before + QStringLiteral(" and FileDate < ") + after + QStringLiteral(") or (UpdDate > ") + before +
-            QStringLiteral(" and UpdDate < ") + after + QStringLiteral(")"));
+            QStringLiteral(
+                "Select TKNo, CSNO, TKBatch, TKType, TKDateS, StoreID, TKDateU, UStoreID, TKPrice, "
+                "CheckNo, DelMark, TKDateE, EStoreID, TKRemark from TK_I where (FileDate > ") +
+            before + QStringLiteral(" and FileDate < ") + after + QStringLiteral(") or (UpdDate > ") +
+            before + QStringLiteral(" and UpdDate < ") + after + QStringLiteral(")"));
     });
     if (!rs || rs->EOF_())
         return false;
@@ -181,14 +182,14 @@ bool ClearDSales(const QString& StoreID, const QDate& OPDate)
         QString where;
         if (gZELMode) {
             SetDBType(gCnn);
-            where = QStringLiteral(" where OPDate = ") + QuotDate(OPDate) + QStringLiteral(" and StoreID = ") +
-                    QuotStr(StoreID);
+            where = QStringLiteral(" where OPDate = ") + QuotDate(OPDate) +
+                    QStringLiteral(" and StoreID = ") + QuotStr(StoreID);
             gSQL = QStringLiteral("Delete from DSales") + where;
             hqConnection().Execute(gSQL);
         }
         if (where.isEmpty())
-            where = QStringLiteral(" where OPDate = ") + QuotDate(OPDate) + QStringLiteral(" and StoreID = ") +
-                    QuotStr(StoreID);
+            where = QStringLiteral(" where OPDate = ") + QuotDate(OPDate) +
+                    QStringLiteral(" and StoreID = ") + QuotStr(StoreID);
         if (!gStoreCnn)
             throw Error(QStringLiteral("No store connection"));
         gSQL = QStringLiteral("Delete from DSales") + where;

@@ -3,6 +3,7 @@
 
 #include "foundation/Globals.h"
 #include "foundation/Record.h"
+#include "foundation/RecordSql.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "foundation/basVS.h"
@@ -121,24 +122,13 @@ public:
         names.clear();
         for (QString line : QString::fromUtf8(body).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
             line = line.trimmed();
-            const qsizetype slash = std::max(line.lastIndexOf(QLatin1Char('/')), line.lastIndexOf(QLatin1Char('\\')));
+            const qsizetype slash =
+                std::max(line.lastIndexOf(QLatin1Char('/')), line.lastIndexOf(QLatin1Char('\\')));
             line = line.mid(slash + 1);
             if (!line.isEmpty())
                 names << line;
         }
         return true;
-    }
-
-    // The size of a remote file; -1 when the server gives none.
-    qint64 size(const QString& remotePath)
-    {
-        prepare(m_base + remotePath);
-        curl_easy_setopt(m_curl, CURLOPT_NOBODY, 1L);
-        if (curl_easy_perform(m_curl) != CURLE_OK)
-            return -1;
-        curl_off_t length = -1;
-        curl_easy_getinfo(m_curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        return qint64(length);
     }
 
     // Fetches a remote file (binary) into localPath: under a temporary name first, renamed into
@@ -176,12 +166,14 @@ private:
         curl_easy_setopt(m_curl, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(m_curl, CURLOPT_USERNAME, m_user.constData());
         curl_easy_setopt(m_curl, CURLOPT_PASSWORD, m_password.constData());
-        curl_easy_setopt(m_curl, CURLOPT_PROXY, "");  // direct access
+        curl_easy_setopt(m_curl, CURLOPT_PROXY, ""); // direct access
         curl_easy_setopt(m_curl, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(m_curl, CURLOPT_CONNECTTIMEOUT, 15L);
         curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(m_curl, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(m_curl, CURLOPT_FTP_USE_EPSV, 1L);
+        // Active-mode transfers, as the service expects: the server connects back to us.
+        curl_easy_setopt(m_curl, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(m_curl, CURLOPT_VERBOSE, 0L); // the exchange would show the password
     }
 
     CURL* m_curl = nullptr;
@@ -197,31 +189,11 @@ QString remoteFile(const QString& name)
     return kRemoteDir + QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
-bool sizeRecorded(const QString& name, qint64 size)
-{
-    if (size < 0)
-        return false;
-    Connection& cnn = hqConnection();
-    if (!cnn.tableExists(QStringLiteral("WebCustFile")))
-        return false;
-    RecordsetPtr rs = cnn.OpenRecordset(QStringLiteral("Select RNo from WebCustFile where FileName = ") +
-                                        QuotStr(name) + QStringLiteral(" and FileSize = ") + QString::number(size));
-    return !rs->EOF_();
-}
-
 // "CI20240105.csv" gives "2024/01/05".
 QString fileDateText(const QString& name)
 {
     const QString digits = name.mid(2, name.size() - 6);
     return digits.mid(0, 4) + QLatin1Char('/') + digits.mid(4, 2) + QLatin1Char('/') + digits.mid(6, 2);
-}
-
-// The number at the start of a text, as the platform's Val() reads it; 0 when there is none.
-double leadingNumber(const QString& text)
-{
-    static const QRegularExpression re(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?)"));
-    const QRegularExpressionMatch m = re.match(text);
-    return m.hasMatch() ? m.captured(1).toDouble() : 0.0;
 }
 
 // Puts the columns that a customer line carries into the record. Throws for a short line.
@@ -246,7 +218,7 @@ void mergeLine(ConnectionPtr& cnn, const QStringList& f, int lineNo)
 {
     Record rec = newCUST();
     fillFromLine(rec, f, lineNo);
-    const double amount = leadingNumber(f.at(12));
+    const double amount = Val(f.at(12));
     const QString custNo = f.at(0);
     gSQL = QStringLiteral("Select * from cust where custno = ") + QuotStr(custNo);
     RecordsetPtr rs = cnn->OpenRecordset(gSQL);
@@ -308,14 +280,16 @@ MergeResult mergeFile(const QString& dir, const QString& fileName)
             throw Error(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
         const QByteArray bytes = file.readAll();
         file.close();
-        const QString sha = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        const QString sha =
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
         const qint64 size = bytes.size();
 
         ensureWebCustFileTable(hqConnection());
         {
-            RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("Select RNo from WebCustFile where FileSize = ") +
-                                                 QString::number(size) + QStringLiteral(" and FileSHA256 = ") +
-                                                 QuotStr(sha));
+            RecordsetPtr rs = cnn->OpenRecordset(
+                QStringLiteral("Select RNo from WebCustFile where FileName = ") + QuotStr(fileName) +
+                QStringLiteral(" and FileSize = ") + QString::number(size) +
+                QStringLiteral(" and FileSHA256 = ") + QuotStr(sha));
             if (!rs->EOF_()) {
                 moveToLog(dir, fileName);
                 return MergeResult::AlreadyMerged;
@@ -330,12 +304,13 @@ MergeResult mergeFile(const QString& dir, const QString& fileName)
             if (line.endsWith(QLatin1Char('\r')))
                 line.chop(1);
             if (line.isEmpty() && i == lines.size() - 1)
-                break;  // the line end of the last line
+                break; // the line end of the last line
             mergeLine(cnn, line.split(QLatin1Char(',')), i + 1);
         }
-        cnn->Execute(QStringLiteral("INSERT INTO WebCustFile (FileName, FileSize, FileSHA256, FileDate) VALUES (") +
-                     QuotStr(fileName) + QStringLiteral(", ") + QString::number(size) + QStringLiteral(", ") +
-                     QuotStr(sha) + QStringLiteral(", ") + gNowSQL + QStringLiteral(")"));
+        cnn->Execute(
+            QStringLiteral("INSERT INTO WebCustFile (FileName, FileSize, FileSHA256, FileDate) VALUES (") +
+            QuotStr(fileName) + QStringLiteral(", ") + QString::number(size) + QStringLiteral(", ") +
+            QuotStr(sha) + QStringLiteral(", ") + gNowSQL + QStringLiteral(")"));
         cnn->CommitTrans();
         moveToLog(dir, fileName);
         return MergeResult::Merged;
@@ -381,12 +356,6 @@ bool download(const QString& localDir)
     QString fetched;
     const QString localNative = resolvePath(localDir);
     for (const QString& name : found) {
-        // A file already merged under this name and size is not fetched again.
-        bool known = false;
-        runStep(OnError::Log, QStringLiteral("LoadWebCustData"),
-                [&] { known = sizeRecorded(name, ftp.size(remoteFile(name))); });
-        if (known)
-            continue;
         if (!ftp.fetch(remoteFile(name), localNative + QLatin1Char('/') + name)) {
             apLog(kProgID, kActionID, QStringLiteral("無法存取檔案"));
             return false;
@@ -406,8 +375,8 @@ void ensureWebCustFileTable(Connection& cnn)
     switch (cnn.kind()) {
     case DbKind::PostgreSQL:
         cnn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS WebCustFile (RNo serial PRIMARY KEY, "
-                                   "FileName varchar(260) NOT NULL, FileSize bigint NOT NULL, "
-                                   "FileSHA256 varchar(64) NOT NULL, FileDate timestamp DEFAULT now())"));
+                                   "FileName varchar(260), FileSize integer, FileSHA256 varchar(64), "
+                                   "FileDate timestamp NULL DEFAULT now())"));
         break;
     case DbKind::SQLite:
         cnn.Execute(QStringLiteral("CREATE TABLE IF NOT EXISTS WebCustFile (RNo INTEGER PRIMARY KEY, "
@@ -450,12 +419,9 @@ bool LoadWebCustData(const QString& LocalDir, StatusPanel* elaMsg)
         for (const QString& name : files) {
             switch (mergeFile(LocalDir, name)) {
             case MergeResult::Merged:
-                apLog(QStringLiteral("DD檔轉入"), QStringLiteral("WebCust轉入"),
-                      QStringLiteral("日期:") + fileDateText(name));
-                break;
             case MergeResult::AlreadyMerged:
                 apLog(QStringLiteral("DD檔轉入"), QStringLiteral("WebCust轉入"),
-                      QStringLiteral("已轉入過:") + name);
+                      QStringLiteral("日期:") + fileDateText(name));
                 break;
             case MergeResult::Failed:
                 apLog(QStringLiteral("DD檔轉入"), QStringLiteral("WebCust轉入"),

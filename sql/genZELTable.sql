@@ -248,6 +248,15 @@ CREATE TABLE IF NOT EXISTS CUST (
 CREATE INDEX IF NOT EXISTS idx_CUST1 ON CUST (CustNO);
 CREATE INDEX IF NOT EXISTS idx_CUST2 ON CUST (FmComID);
 
+CREATE TABLE IF NOT EXISTS WebCustFile (
+  RNo serial PRIMARY KEY,
+  FileName varchar(260) NULL,
+  FileSize integer NULL,
+  FileSHA256 varchar(64) NULL,
+  FileDate timestamp NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS idx_WebCustFile1 ON WebCustFile (FileName);
+
 CREATE TABLE IF NOT EXISTS MATORDER (
   RNo serial PRIMARY KEY,
   StoreID varchar(20) NULL,

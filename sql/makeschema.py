@@ -11,6 +11,7 @@ Outputs, all in this folder:
   sqliteStore.sql   SQLite, store file
   setZEL.sql        SQL Server, the headquarters database "ZEL" with its login and tables
   setVKSQL.sql      SQL Server, template of one store database ("[DataBaseName]")
+  genSalesTable.sql PostgreSQL, the tables of a customer's sales database (the VOLM transfer)
 
 Edit the table list here and run the script again; never edit the outputs by hand.
 """
@@ -27,6 +28,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 #   A    amount of the upgrade layouts: numeric(15,4), money on SQL Server
 #   P92  decimal(9,2)
 H, S, HS = "H", "S", "HS"
+V = "V"        # a customer's own sales database (the transfer of loaded store-days)
 
 
 def T(n):
@@ -111,6 +113,10 @@ CUST = [("CustNO", ID), ("CustName", NAME), ("CustSName", NAME), ("CustSex", T(1
         ("FmComID", STORE), ("CustMark", T(20)), ("Remark1", REMARK), ("Remark2", REMARK),
         ("Remark", REMARK), ("UserID", ID), ("UpdUserID", ID)] + DATES
 table("CUST", HS, CUST, [["CustNO"], ["FmComID"]])
+# The customer files of the web service that were merged into CUST, so none is merged twice.
+table("WebCustFile", H, [("FileName", T(260)), ("FileSize", "I"), ("FileSHA256", T(64)),
+                         ("FileDate", "FD")],
+      [["FileName"]])
 table("MATORDER", H, [("StoreID", STORE), ("OrderDate", "D"), ("OrderNo", T(30)),
                       ("MatNo", T(24)), ("MatName", NAME), ("Qty", "N"), ("MatPrice", "N"),
                       ("Remark", REMARK)] + DATES,
@@ -275,6 +281,22 @@ upgrade_table("TK_I", "PKeyTK_I",
                ("StoreID", T(12)), ("TKRemark", T(40)), ("FileDate", "FD"), ("UpdDate", "D")],
               [("idx_TK_I1", ["TKBatch"]), ("idx_TK_I2", ["TKNo"]),
                ("idx_TK_I3", ["CSNO", "TKBatch"])])
+
+# --- a customer's sales database: what the transfer of loaded store-days writes ----------------
+SALES_FIGURES = [("RestaAmt", "N"), ("BistroAmt", "N"), ("SWAmt", "N"), ("ReataCustCount", "I"),
+                 ("SWCustCount", "I"), ("BistroCustCount", "I")]
+table("StoreSales", V, [("Store", STORE), ("StoreID", STORE), ("OPDate", "D")] + SALES_FIGURES
+      + [("FileDate", "FD")], [["Store", "OPDate"], ["StoreID", "OPDate"]])
+table("SalesTotal", V, [("Store", STORE), ("OPDate", "D")] + SALES_FIGURES + [("FileDate", "FD")],
+      [["Store", "OPDate"]])
+table("SalesDetail", V, [("OPDate", "D"), ("Store", STORE), ("POSID", T(20)), ("StorePOS", T(40)),
+                         ("ItemCode", T(30)), ("ItemName", LONG), ("ItemType", T(20)),
+                         ("Qty", "N"), ("Price", "N"), ("OriginalPrice", "N"), ("Amt", "N"),
+                         ("InvNo", T(20)), ("InvYear", T(4)), ("InvDate", T(8)), ("InvTime", T(6)),
+                         ("InvDateTime", T(14)), ("CustNo", ID), ("CustMark", T(20)),
+                         ("KPType", T(20)), ("Remark", STORE), ("FileDate", "FD")],
+      [["OPDate", "Remark"]])
+
 
 # --- rendering -----------------------------------------------------------------------------------
 SQLITE_NOW = "(strftime('%Y/%m/%d %H:%M:%S','now','localtime'))"
@@ -461,3 +483,5 @@ if __name__ == "__main__":
     # SQL Server scripts are run by sqlcmd on Windows-style servers: CR LF line ends.
     write("setZEL.sql", mssql_hq(), "\r\n")
     write("setVKSQL.sql", mssql_store(), "\r\n")
+    write("genSalesTable.sql", pg_script(V, "genSalesTable.sql: the tables of a customer's sales "
+                                            "database that the transfer of loaded store-days writes."))

@@ -305,6 +305,18 @@ IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_CUST1')
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_CUST2')
   CREATE INDEX idx_CUST2 ON CUST (FmComID);
 GO
+IF OBJECT_ID(N'dbo.WebCustFile', N'U') IS NULL
+CREATE TABLE WebCustFile (
+  RNo int IDENTITY (1, 1) NOT NULL,
+  FileName nvarchar(260) NULL,
+  FileSize int NULL,
+  FileSHA256 nvarchar(64) NULL,
+  FileDate datetime NULL DEFAULT getdate(),
+  CONSTRAINT [PK_WebCustFile] PRIMARY KEY ([RNo])
+);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_WebCustFile1')
+  CREATE INDEX idx_WebCustFile1 ON WebCustFile (FileName);
+GO
 IF OBJECT_ID(N'dbo.MATORDER', N'U') IS NULL
 CREATE TABLE MATORDER (
   RNo int IDENTITY (1, 1) NOT NULL,

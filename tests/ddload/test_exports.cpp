@@ -1,18 +1,26 @@
 // The customer and ticket exports and the clearing of a store-day, against real databases and
 // real files.
+#include "support/ModalHelper.h"
 #include "support/SiteDb.h"
 
 #include "ddload/bmLoadExports.h"
+#include "ddload/fmLoadDDFile.h"
+#include "dialogs/frmSure.h"
 #include "foundation/Globals.h"
 #include "foundation/basADODB.h"
 #include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
+#include "platform/AnsiCodec.h"
+#include "platform/FlexGrid.h"
 #include "platform/StatusPanel.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -80,25 +88,25 @@ protected:
         const QStringList l = lines(name);
         return l.isEmpty() ? QStringList() : l.first().toLower().split(QLatin1Char(','));
     }
-    QStringList leftovers() const
-    {
-        return QDir(out).entryList({QStringLiteral("*.tmp")}, QDir::Files);
-    }
+    QStringList leftovers() const { return QDir(out).entryList({QStringLiteral("*.tmp")}, QDir::Files); }
     void addCustomers()
     {
-        exec(QStringLiteral("INSERT INTO CUST (CustNO, CustName, Tel1, Zip) VALUES ('C1', 'Ann', '02-1', '100')"));
-        exec(QStringLiteral("INSERT INTO CUST (CustNO, CustName, Tel1, Zip) VALUES ('C2', 'Bo''b', '02-2', '200')"));
+        exec(QStringLiteral(
+            "INSERT INTO CUST (CustNO, CustName, Tel1, Zip) VALUES ('C1', 'Ann', '02-1', '100')"));
+        exec(QStringLiteral(
+            "INSERT INTO CUST (CustNO, CustName, Tel1, Zip) VALUES ('C2', 'Bo''b', '02-2', '200')"));
     }
     void setLayout(const QString& layout)
     {
         exec(QStringLiteral("DELETE FROM xxPARAM WHERE ParamID = 'CustLayout'"));
-        exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('CustLayout', ") + QuotStr(layout) +
-             QStringLiteral(")"));
+        exec(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('CustLayout', ") +
+             QuotStr(layout) + QStringLiteral(")"));
     }
     // A TK_I row with a sale date and the two stamps.
     void addTicket(const QString& no, const QString& fileDate, const QString& updDate)
     {
-        exec(QStringLiteral("INSERT INTO TK_I (TKNo, CSNO, TKPrice, FileDate, UpdDate) VALUES ('%1', 'CS', 100, %2, %3)")
+        exec(QStringLiteral(
+                 "INSERT INTO TK_I (TKNo, CSNO, TKPrice, FileDate, UpdDate) VALUES ('%1', 'CS', 100, %2, %3)")
                  .arg(no, fileDate.isEmpty() ? QStringLiteral("NULL") : QuotDate(fileDate),
                       updDate.isEmpty() ? QStringLiteral("NULL") : QuotDate(updDate)));
     }
@@ -199,8 +207,8 @@ TEST_P(Exports, TicketIssueFile)
     EXPECT_FALSE(ExportTK_C(missing, msg));
     EXPECT_EQ(msg, QStringLiteral("指定的目錄不存在") + missing);
     EXPECT_FALSE(QDir(missing).exists());
-    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ActionID = 'ExportTK_C' AND LogMsg = ") +
-                                                       QuotStr(msg)),
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"),
+                    QStringLiteral("ActionID = 'ExportTK_C' AND LogMsg = ") + QuotStr(msg)),
               1);
 
     // An empty table removes an earlier file.
@@ -230,7 +238,8 @@ TEST_P(Exports, TicketIssueFile)
 TEST_P(Exports, TicketDayFileTakesRowsOfTheDayAndTheDayBefore)
 {
     addTicket(QStringLiteral("T_PREV10"), QStringLiteral("2024/03/09 10:00:00"), QString());
-    addTicket(QStringLiteral("T_UPD2359"), QStringLiteral("2024/02/01 08:00:00"), QStringLiteral("2024/03/10 23:59:00"));
+    addTicket(QStringLiteral("T_UPD2359"), QStringLiteral("2024/02/01 08:00:00"),
+              QStringLiteral("2024/03/10 23:59:00"));
     addTicket(QStringLiteral("T_NEXT"), QStringLiteral("2024/03/11 09:00:00"), QString());
     addTicket(QStringLiteral("T_TWOBEFORE"), QStringLiteral("2024/03/08 12:00:00"), QString());
     addTicket(QStringLiteral("T_MIDNIGHT"), QStringLiteral("2024/03/09 00:00:00"), QString());
@@ -267,16 +276,17 @@ TEST_P(Exports, TicketDayFileTakesRowsOfTheDayAndTheDayBefore)
 TEST_P(Exports, ClearDSalesDeletesOneStoreDayOnBothSides)
 {
     for (const ConnectionPtr& c : {hq, st})
-        for (const auto& [store, day] : {std::pair{"001", "2024/03/10"}, std::pair{"001", "2024/03/11"},
-                                         std::pair{"002", "2024/03/10"}})
+        for (const auto& [store, day] :
+             {std::pair{"001", "2024/03/10"}, std::pair{"001", "2024/03/11"}, std::pair{"002", "2024/03/10"}})
             c->Execute(QStringLiteral("INSERT INTO DSALES (StoreID, OPDate, SalesNet) VALUES ('%1', %2, 10)")
                            .arg(QLatin1String(store), QuotDate(QString::fromLatin1(day))));
     EXPECT_TRUE(ClearDSales(QStringLiteral("001"), QDate(2024, 3, 10)));
     for (const ConnectionPtr& c : {hq, st}) {
         EXPECT_EQ(count(c, QStringLiteral("DSALES")), 2);
-        EXPECT_EQ(count(c, QStringLiteral("DSALES"), QStringLiteral("StoreID = '001' AND OPDate = ") +
-                                                         QuotDate(QStringLiteral("2024/03/10"))),
-                  0);
+        EXPECT_EQ(
+            count(c, QStringLiteral("DSALES"),
+                  QStringLiteral("StoreID = '001' AND OPDate = ") + QuotDate(QStringLiteral("2024/03/10"))),
+            0);
     }
     // Without a store connection the store side fails through the reporter; the headquarters
     // delete is done.
@@ -292,5 +302,138 @@ INSTANTIATE_TEST_SUITE_P(Engines, Exports, ::testing::Values(DbEngine::PostgreSQ
                              return info.param == DbEngine::PostgreSQL ? std::string("PostgreSQL")
                                                                        : std::string("SQLite");
                          });
+
+// ---- the window's export buttons ------------------------------------------------------------
+
+// Bytes of a file: every line ends in CR LF, and the text reads as CP950.
+void expectAnsiCrLf(const QString& path, const QString& mustHold)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = f.readAll();
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    EXPECT_EQ(bytes.count("\n"), bytes.count("\r\n"));
+    EXPECT_TRUE(bytes.contains(ansi::encode(mustHold))) << path.toStdString();
+}
+
+class ExportButtons : public Exports
+{
+protected:
+    void SetUp() override
+    {
+        Exports::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        exchange = dir.filePath(QStringLiteral("site/DD"));
+        ASSERT_TRUE(QDir().mkpath(exchange));
+        form = std::make_unique<fmLoadDDFile>();
+        form->txtDir->setText(exchange);
+        form->fgTKLog->setCols(2);
+        form->fgTKLog->setRows(1);
+        form->fgTKLog->setFixedRows(1);
+        form->fgTKLog->setFormatString(QStringLiteral("異動日期|作業狀態"));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        frmSure::unload();
+        Exports::TearDown();
+    }
+    // Runs the ticket issue export and gives the text of its confirmation window.
+    QString tkcMessage()
+    {
+        QString shown;
+        whenModalShown([&shown](QWidget* w) {
+            if (auto* sure = qobject_cast<frmSure*>(w)) {
+                shown = sure->elaMsg->Caption();
+                sure->cmdOK->click();
+            }
+        });
+        form->cmdExportTK_C_Click();
+        return shown;
+    }
+    QStringList tkLog() const
+    {
+        QStringList out;
+        for (int r = 1; r < form->fgTKLog->Rows(); ++r)
+            out << form->fgTKLog->TextMatrix(r, 0) + QLatin1Char('|') + form->fgTKLog->TextMatrix(r, 1);
+        return out;
+    }
+    QString exchange;
+    std::unique_ptr<fmLoadDDFile> form;
+};
+
+TEST_P(ExportButtons, TicketIssueFileGoesBesideTheExchangeFolder)
+{
+    // The folder Update beside the exchange folder is not made by the export.
+    EXPECT_EQ(tkcMessage(), QStringLiteral("指定的目錄不存在") + exchange + QStringLiteral("\\..\\Update\\"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("site/Update"))));
+    EXPECT_EQ(tkcMessage(), QStringLiteral("票券發行檔內無資料"));
+    exec(QStringLiteral("INSERT INTO TK_C (CSNO, TKType, TKDscp, TKCount, TKPrice, StoreID) "
+                        "VALUES ('CS1', 'A', '餐券', 100, 50, '001')"));
+    EXPECT_EQ(tkcMessage(), QStringLiteral("已產生TK_C.txt"));
+    expectAnsiCrLf(dir.filePath(QStringLiteral("site/Update/TK_C.txt")), QStringLiteral("'餐券'"));
+}
+
+TEST_P(ExportButtons, TicketMovementsOneLinePerDay)
+{
+    addTicket(QStringLiteral("T1"), QStringLiteral("2024/03/10 10:00:00"), QString());
+    exec(QStringLiteral("UPDATE TK_I SET TKRemark = '補發' WHERE TKNo = 'T1'"));
+    form->txtDateB->setText(QStringLiteral("2024/03/10"));
+    form->txtDateE->setText(QStringLiteral("2024/03/12"));
+    form->cmdExportTK_I_Click();
+    // The 10th and the 11th hold the row (a day file covers the day before), the 12th none.
+    EXPECT_EQ(tkLog(), QStringList({"2024/03/10|成功轉出:TK20240310.txt",
+                                    "2024/03/11|成功轉出:TK20240311.txt", "2024/03/12|"}));
+    expectAnsiCrLf(dir.filePath(QStringLiteral("site/TK/TK20240310.txt")), QStringLiteral("'補發'"));
+
+    // One day; a start after the end exports nothing and adds no line.
+    form->txtDateE->setText(QStringLiteral("2024/03/10"));
+    form->cmdExportTK_I_Click();
+    EXPECT_EQ(tkLog(), QStringList({"2024/03/10|成功轉出:TK20240310.txt"}));
+    form->txtDateB->setText(QStringLiteral("2024/03/11"));
+    form->cmdExportTK_I_Click();
+    EXPECT_EQ(tkLog(), QStringList());
+    EXPECT_EQ(form->elaMsg->Caption(), QStringLiteral("日期區間的起日不可以大於迄日"));
+    // A date that cannot be read: the error report, the grid empty.
+    form->txtDateB->setText(QStringLiteral("2024/02/30"));
+    form->cmdExportTK_I_Click();
+    EXPECT_EQ(tkLog(), QStringList());
+    ASSERT_EQ(services.rec.boxes.size(), 1);
+    EXPECT_TRUE(services.rec.boxes.first().text.contains(QStringLiteral("fmLoadDDFile_cmdExportTK_I_Click")));
+}
+
+TEST_P(ExportButtons, CustomerFileButtonAndLoadLogText)
+{
+    exec(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES ('C1', '王小明')"));
+    form->txtCustFile->setText(out);
+    form->cmdExportCust_Click();
+    EXPECT_EQ(form->elaMsg->Caption(), QStringLiteral("客戶資料轉出完成"));
+    expectAnsiCrLf(out + QStringLiteral("/Cust.txt"), QStringLiteral("'王小明'"));
+
+    // The load log saved as comma text over an older file of the chosen name.
+    form->fgLog->setCols(2);
+    form->fgLog->setRows(2);
+    form->fgLog->setTextMatrix(0, 0, QStringLiteral("作業別"));
+    form->fgLog->setTextMatrix(1, 0, QStringLiteral("轉入"));
+    form->fgLog->setTextMatrix(1, 1, QStringLiteral("a,b"));
+    const QString target = out + QStringLiteral("/log.csv");
+    writeAnsiText(target, QStringLiteral("old\r\n"));
+    whenModalShown([target](QWidget* w) {
+        if (auto* d = qobject_cast<QFileDialog*>(w)) {
+            d->selectFile(target);
+            QMetaObject::invokeMethod(d, "accept");
+        }
+    });
+    form->cmdExportTXT_Click();
+    EXPECT_EQ(form->elaMsg->Caption(), QStringLiteral("轉出完成"));
+    expectAnsiCrLf(target, QStringLiteral("轉入,\"a,b\""));
+    EXPECT_FALSE(readAnsiText(target).contains(QStringLiteral("old")));
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ExportButtons, ::testing::Values(DbEngine::PostgreSQL),
+                         [](const auto&) { return std::string("PostgreSQL"); });
 
 } // namespace

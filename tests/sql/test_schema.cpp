@@ -482,7 +482,7 @@ TEST(TableScripts, MatchTheirTableList)
               0)
         << log.toStdString();
     for (const char* f : {"genZELTable.sql", "genTable.sql", "sqliteZEL.sql", "sqliteStore.sql", "setZEL.sql",
-                          "setVKSQL.sql"}) {
+                          "setVKSQL.sql", "genSalesTable.sql"}) {
         QFile made(out.filePath(QLatin1String(f)));
         QFile kept(SiteDb::scriptDir() + QLatin1Char('/') + QLatin1String(f));
         ASSERT_TRUE(made.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly)) << f;
