@@ -1,6 +1,7 @@
 // Clearing old transactions by date from the loader window, against a real headquarters database
 // and two real store databases.
 #include "support/ModalHelper.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include "ddload/fmLoadDDFile.h"
@@ -114,16 +115,7 @@ protected:
             c->Close();
         if (hq)
             hq->Close();
-        gCnn = saved.cnn;
-        gStoreCnn = saved.store;
-        gDBType = saved.dbType;
-        gNowSQL = saved.now;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gIniFile = saved.ini;
-        gZELMode = saved.zelMode;
+        saved.restore();
         site.reset();
         setSystemServices(nullptr);
     }
@@ -197,13 +189,7 @@ protected:
     ConnectionPtr hq;
     std::vector<ConnectionPtr> stores;
     std::unique_ptr<fmLoadDDFile> form;
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn, store = gStoreCnn;
-        QString dbType = gDBType, now = gNowSQL, dateQuote = gDateQuote, identity = gIdentitySQL,
-                err = gErrFile, log = gLogFile, ini = gIniFile;
-        bool zelMode = gZELMode;
-    } saved;
+    SavedGlobals saved;
 };
 
 TEST_F(ClearByDate, StoreOnlyKeepsTheChosenDayTheInvoicesAndTheHeadquarters)

@@ -1,6 +1,7 @@
 // The customer and ticket exports and the clearing of a store-day, against real databases and
 // real files.
 #include "support/ModalHelper.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include "ddload/bmLoadExports.h"
@@ -35,7 +36,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        saved = {gCnn, gStoreCnn, gDBType, gNowSQL, gDateQuote, gIdentitySQL, gErrFile, gLogFile, gZELMode};
         gErrFile = dir.filePath(QStringLiteral("err.log"));
         gLogFile = dir.filePath(QStringLiteral("run.log"));
         gZELMode = true;
@@ -56,15 +56,7 @@ protected:
         for (auto* c : {&hq, &st})
             if (*c)
                 (*c)->Close();
-        gCnn = saved.cnn;
-        gStoreCnn = saved.store;
-        gDBType = saved.dbType;
-        gNowSQL = saved.now;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gZELMode = saved.zelMode;
+        saved.restore();
         site.reset();
     }
 
@@ -111,12 +103,7 @@ protected:
                       updDate.isEmpty() ? QStringLiteral("NULL") : QuotDate(updDate)));
     }
 
-    struct Saved
-    {
-        ConnectionPtr cnn, store;
-        QString dbType, now, dateQuote, identity, err, log;
-        bool zelMode;
-    } saved;
+    SavedGlobals saved;
     QTemporaryDir dir;
     QString out;
     std::unique_ptr<SiteDb> site;

@@ -1,6 +1,7 @@
 // The transfer of a loaded store-day into the customer's sales database: a real headquarters and
 // store database and a second, real PostgreSQL database as the sales database.
 #include "support/PgTestDb.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include "ddload/bmSalesTransfer.h"
@@ -36,7 +37,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedDrive = qgetenv("ZEL_DRIVE_Q");
         qputenv("ZEL_DRIVE_Q", dir.path().toUtf8());
         gErrFile = dir.filePath(QStringLiteral("err.log"));
         gLogFile = dir.filePath(QStringLiteral("run.log"));
@@ -71,22 +71,8 @@ protected:
         for (auto* c : {&hq, &st})
             if (*c)
                 (*c)->Close();
-        gCnn = saved.cnn;
-        gStoreCnn = saved.store;
-        gDBType = saved.dbType;
-        gNowSQL = saved.now;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gIniFile = saved.ini;
-        gLoginWS = saved.ws;
-        gZELMode = saved.zelMode;
+        saved.restore();
         site.reset();
-        if (savedDrive.isNull())
-            qunsetenv("ZEL_DRIVE_Q");
-        else
-            qputenv("ZEL_DRIVE_Q", savedDrive);
     }
 
     // The stored form of SalesCNT: the sales database's connection string with its password
@@ -218,14 +204,7 @@ protected:
     std::unique_ptr<SiteDb> site;
     PgTestDb sales;
     ConnectionPtr hq, st;
-    QByteArray savedDrive;
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn, store = gStoreCnn;
-        QString dbType = gDBType, now = gNowSQL, dateQuote = gDateQuote, identity = gIdentitySQL,
-                err = gErrFile, log = gLogFile, ini = gIniFile, ws = gLoginWS;
-        bool zelMode = gZELMode;
-    } saved;
+    SavedGlobals saved;
 };
 
 TEST_F(SalesTransfer, RestaurantAndBistroOfOneKeyAndTheirItems)

@@ -6,6 +6,7 @@
 #include "hqdata/bmZELIO.h"
 #include "platform/FlexGrid.h"
 #include "platform/SystemServices.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include <QDir>
@@ -43,19 +44,7 @@ protected:
             store->Close();
         if (gCnn)
             gCnn->Close();
-        gCnn = saved.cnn;
-        gIniFile = saved.ini;
-        gInstallIni = saved.installIni;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gSQL = saved.sql;
-        gMsg = saved.msg;
-        gDateSep = saved.dateSep;
-        gDateFmt = saved.dateFmt;
-        gDBType = saved.dbType;
-        gNowSQL = saved.nowSql;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
+        saved.restore();
         site.reset();
     }
     long count(Connection& c, const QString& sql)
@@ -69,13 +58,7 @@ protected:
     ConnectionPtr store;
 
 private:
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn;
-        QString ini = gIniFile, installIni = gInstallIni, err = gErrFile, log = gLogFile, sql = gSQL,
-                msg = gMsg, dateSep = gDateSep, dateFmt = gDateFmt, dbType = gDBType, nowSql = gNowSQL,
-                dateQuote = gDateQuote, identity = gIdentitySQL;
-    } saved;
+    SavedGlobals saved;
 };
 
 TEST_P(DbUtilities, DBTableExistsAsksTheCatalogue)

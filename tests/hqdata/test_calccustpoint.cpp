@@ -8,6 +8,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/StatusPanel.h"
 #include "platform/SystemServices.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include <QFile>
@@ -42,15 +43,7 @@ protected:
     void TearDown() override
     {
         hq.reset();
-        gCnn = saved.cnn;
-        gDBType = saved.dbType;
-        gNowSQL = saved.nowSql;
-        gLikeChar = saved.like;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gSQL = saved.sql;
+        saved.restore();
         site.reset();
     }
 
@@ -101,12 +94,7 @@ protected:
     FlexGrid grid;
     StatusPanel status;
     ScopedRecordingServices services;
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn;
-        QString dbType = gDBType, nowSql = gNowSQL, like = gLikeChar, dateQuote = gDateQuote,
-                identity = gIdentitySQL, err = gErrFile, log = gLogFile, sql = gSQL;
-    } saved;
+    SavedGlobals saved;
 };
 
 TEST_P(CustPointSite, BalancesAndSpendingByMode)

@@ -7,6 +7,7 @@
 #include "hqdata/bmCalcZELData.h"
 #include "platform/AdoConnection.h"
 #include "platform/SystemServices.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include <QFile>
@@ -52,20 +53,7 @@ protected:
         hq.reset();
         store.reset();
         calcContext() = CalcContext();
-        gCnn = saved.cnn;
-        gDBType = saved.dbType;
-        gNowSQL = saved.nowSql;
-        gLikeChar = saved.like;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gUserID = saved.user;
-        gSQL = saved.sql;
-        gMsg = saved.msg;
-        gFreeAmt2 = saved.free;
-        gPayType3NI = saved.pay3;
-        gCalcDeductPoint = saved.point;
+        saved.restore();
         site.reset();
     }
 
@@ -261,13 +249,7 @@ protected:
     ConnectionPtr hq;
     ConnectionPtr store;
     ScopedRecordingServices services;
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn;
-        QString dbType = gDBType, nowSql = gNowSQL, like = gLikeChar, dateQuote = gDateQuote,
-                identity = gIdentitySQL, err = gErrFile, log = gLogFile, user = gUserID, sql = gSQL,
-                msg = gMsg, free = gFreeAmt2, pay3 = gPayType3NI, point = gCalcDeductPoint;
-    } saved;
+    SavedGlobals saved;
 };
 
 const QString kDSalesColumns = QStringLiteral(

@@ -6,6 +6,7 @@
 #include "hqdata/fdZEL.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include <QFile>
@@ -47,18 +48,7 @@ protected:
             gStoreCnn->Close();
         if (gCnn)
             gCnn->Close();
-        gStoreCnn = saved.store;
-        gCnn = saved.cnn;
-        gConnStr = saved.connStr;
-        gIniFile = saved.ini;
-        gInstallIni = saved.installIni;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gSQL = saved.sql;
-        gDBType = saved.dbType;
-        gNowSQL = saved.nowSql;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
+        saved.restore();
         site.reset();
     }
 
@@ -100,13 +90,7 @@ protected:
     std::unique_ptr<SiteDb> site;
 
 private:
-    struct Saved
-    {
-        ConnectionPtr store = gStoreCnn, cnn = gCnn;
-        QString connStr = gConnStr, ini = gIniFile, installIni = gInstallIni, err = gErrFile, log = gLogFile,
-                sql = gSQL, dbType = gDBType, nowSql = gNowSQL, dateQuote = gDateQuote,
-                identity = gIdentitySQL;
-    } saved;
+    SavedGlobals saved;
 };
 
 TEST_P(StoreConnection, OpensTheStoreDatabaseFromTheStoreSystemTemplate)

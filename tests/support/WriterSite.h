@@ -3,6 +3,7 @@
 // test parameter, opened as a connection of the system with the dialect set from it, an error
 // log of its own and recording system services. The globals that the writers and the reporters
 // read are put back afterwards.
+#include "SavedGlobals.h"
 #include "SiteDb.h"
 
 #include "foundation/Globals.h"
@@ -41,16 +42,7 @@ protected:
         if (cnn)
             cnn->Close();
         cnn.reset();
-        gCnn = saved.cnn;
-        gDBType = saved.dbType;
-        gNowSQL = saved.nowSql;
-        gLikeChar = saved.like;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gSQL = saved.sql;
-        gMsg = saved.msg;
+        saved.restore();
         site.reset();
     }
 
@@ -94,12 +86,7 @@ protected:
     ConnectionPtr cnn;
 
 private:
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn;
-        QString dbType = gDBType, nowSql = gNowSQL, like = gLikeChar, dateQuote = gDateQuote,
-                identity = gIdentitySQL, err = gErrFile, log = gLogFile, sql = gSQL, msg = gMsg;
-    } saved;
+    SavedGlobals saved;
 };
 
 inline void PrintTo(DbEngine e, std::ostream* os)
