@@ -3,7 +3,9 @@
 // each by renaming it, loads it into the headquarters database and the store's own database,
 // and files it away. This part holds the file listing, claim and filing, and the loaders of
 // the daily files (store-day, customer, menu and order files) with the delivery generation;
-// the window's pages, load runs and exports are completed elsewhere.
+// the window's pages with their set-up and settings, the load runs (fmLoadDDFileRun.cpp), the
+// load check and its reports (fmLoadDDFileCheck.cpp), the load log and the calendar
+// (fmLoadDDFileMonitor.cpp) and the exchange work (fmLoadDDFileExchange.cpp).
 #include "platform/AdoConnection.h"
 
 #include <QDialog>
@@ -14,6 +16,13 @@ class QPushButton;
 class QCheckBox;
 class QRadioButton;
 class QDate;
+class QLabel;
+class QTabWidget;
+class QGroupBox;
+class QToolButton;
+class QTimer;
+class QMenu;
+class QAction;
 
 namespace zel {
 
@@ -71,8 +80,8 @@ public:
                       const ConnectionPtr& Connection, long& RecCount);
     bool AutoGenSendOrder(const QString& StoreID, const QString& OrderDate, const ConnectionPtr& Connection);
 
-    // Sales transfer into the customer's sales database; completed by the sales-transfer work
-    // (for now it transfers nothing).
+    // Transfers the loaded store-day into the customer's sales database named by SalesCNT, in one
+    // transaction there; never fails its caller (errors go to the logs).
     void ExportToVOLM(const QString& StoreID, const QString& OPDate);
 
     // The window's copy of the parameter CustType (set by the window's set-up).
@@ -132,11 +141,139 @@ public:
     // The status text of a listed file still being written.
     static QString settlingStatus() { return QStringLiteral("檔案寫入中"); }
 
+    // ---- the window: opening, set-up and settings ----
+    // The one window of the program; ShowForm unloads it again when it closes.
+    static fmLoadDDFile& instance();
+    static bool isLoaded();
+    // Loads the window, lists the exchange folder, shows the cycle time and shows the window
+    // modally until it is closed; then unloads it.
+    void ShowForm();
+    // The load handler: header labels, version text, then InitForm.
+    void Form_Load();
+    // Every setting, option box, grid and default date of the window; runs the load check once.
+    void InitForm();
+    // The cycle time read by ShowForm ("HH:MM"; "05:00" when the parameter file has none).
+    QString CycleTime;
+
+    // ---- load runs ----
+    // "&E 執行轉檔": every listed file, then the end-of-run exports.
+    void cmdLoadDDfiles_Click();
+    // "載入選取檔案": the selected rows only; asks whether to go on after a failed file.
+    void cmdLoadSelectFile_Click();
+    // True while a load run is in progress (a second run does not start).
+    bool isRunning() const { return m_running; }
+
+    // ---- load check and reports (page "交易資料轉入檢查", page "VCardLog") ----
+    void cmdQuery_Click();
+    void cmdPrint_Click();
+    void cmdPrintEV_Click();
+
+    // ---- load monitoring: daily load status, load log, calendar ----
+    void fgDDLog_AfterRowColChange(int OldRow, int OldCol, int NewRow, int NewCol);
+    void GetLog(bool ByStore);
+    void fgStore_Click(int Index);
+    void Check1_Click();
+    void DoCalendar(const QDate& pvDate);
+    void fgCal_Click();
+    void imgNext_Click();
+    void imgPrev_Click();
+
+    // ---- window events, options and fields ----
+    void tabPage_Switch(int OldTab, int NewTab);
+    void mnuFGReset_Click();
+    void cmdExit_Click();
+    void chkAutoGenSendData_Click();
+    void chkDeductPoint_Click();
+    void chkExportCustData_Click();
+    void chkExportPoint_Click();
+    void chkExportTKData_Click();
+    void optFrmPoint_Click(int Index);
+    void cmdSelectDir_Click();
+    void cmdSelectBackupDir_Click();
+    void Timer1_Timer();
+    // The checks that run when the focus leaves a box: true when the text is accepted (it may
+    // be rewritten); false after the message, with the text selected.
+    bool txtChangeRate_Validate();
+    bool txtCustFile_Validate();
+    bool txtDir_Validate();
+    bool dateBox_Validate(QLineEdit* box);
+    // Double click on a date box: the calendar picker fills it.
+    void dateBox_DblClick(QLineEdit* box);
+
+    // ---- the window's other controls ----
+    QTabWidget* tabPage = nullptr;
+    QLabel* lblHead[3] = {nullptr, nullptr, nullptr};
+    QLabel* lblMode = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPushButton* cmdExit = nullptr;
+    QMenu* pupFGMenu = nullptr;
+    QAction* mnuFGReset = nullptr;
+    QTimer* Timer1 = nullptr;
+    // page "轉入交易資料"
+    QPushButton* cmdLoadDDfiles = nullptr;
+    QPushButton* cmdLoadSelectFile = nullptr;
+    QCheckBox* chkDeductPoint = nullptr;
+    // page "客戶點數結轉"
+    QPushButton* cmdSelectDir = nullptr;
+    // page "檔案清除"
+    FlexGrid* fgCal = nullptr;
+    QLabel* Label1 = nullptr;
+    QToolButton* imgPrev = nullptr;
+    QToolButton* imgNext = nullptr;
+    // page "作業記錄"
+    QCheckBox* Check1 = nullptr;
+    QGroupBox* fraStore = nullptr;
+    QLineEdit* txtBackupDir = nullptr;
+    QPushButton* cmdSelectBackupDir = nullptr;
+    // page "交易資料轉入檢查"
+    QLineEdit* txtTxnDateB = nullptr;
+    QLineEdit* txtTxnDateE = nullptr;
+    QPushButton* cmdQuery = nullptr;
+    FlexGrid* fgDDLog = nullptr;
+    StatusPanel* elaStoreLog = nullptr;
+    QLabel* lblTxnDate = nullptr;
+    FlexGrid* fgStoreLog = nullptr;
+    QPushButton* cmdPrint = nullptr;
+    QRadioButton* optSortByDate = nullptr;
+    QRadioButton* optSortByStore = nullptr;
+    FlexGrid* fgTemp = nullptr; // hidden work list of the not-loaded report
+    // page "VCardLog"
+    QLineEdit* txtLogDateB = nullptr;
+    QLineEdit* txtLogDateE = nullptr;
+    QPushButton* cmdPrintEV = nullptr;
+    FlexGrid* fgVCard = nullptr; // hidden work grid
+
 public slots:
     void cmdSelectFile_Click();
     void fgList_DblClick();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void status(const QString& text);
+    // The file step of a run: the error text of the row, empty when the file was loaded.
+    QString fullRunFile(const QString& dir, const QString& fileName);
+    QString selectedRunFile(const QString& dir, const QString& fileName);
+    QString loadOrderFile(const QString& storeID, const QString& name, const QString& path);
+    QString loadStoreDay(const QString& storeID, const QString& name, const QString& path, bool selectedRun);
+    QString loadMenuFile(const QString& storeID, const QString& path);
+    void endOfFullRun();
+    void setRunning(bool running, bool hideRunButton);
+    // The range check of the load check: the two dates, or false after the message.
+    bool txnRange(QDate& first, QDate& last);
+    void setupGrids();
+    // Row heights and column widths of the calendar from the grid's size (also on resizing).
+    void sizeCalendar();
+    // Colours the calendar's days that have loaded store-days.
+    void markLoadedDays(const QDate& month);
+    int m_calWeeks = 5;
+    bool m_running = false;
+    bool m_loaded = false;
+    int m_lastTab = -1;
+
     void WriteTKLog(const QString& action, const QString& tkType, const QString& tkNo, const QString& store,
                     const QString& date, const QString& fileKey, const QString& status = QString());
     struct StoreDayLoad;

@@ -1,5 +1,6 @@
 #include "shell/frmMenu.h"
 
+#include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
 #include "dialogs/frmMsg.h"
@@ -303,7 +304,15 @@ void frmMenu::buildMenuBar()
     connect(mneuDDFile, &QAction::triggered, this, [this] {
         // The loading form runs with the main window hidden; the window comes back in any case.
         runStep(OnError::Ignore, QString(), [&] { hide(); });
-        runStep(OnError::Ignore, QString(), [&] { notInstalled(mneuDDFile->text()); });
+        runStep(OnError::Report, QStringLiteral("mneuDDFile_Click"), [&] {
+            // The loader shows the program's version in its header.
+            if (QCoreApplication::applicationVersion().isEmpty())
+                QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                            .arg(ZEL_VERSION_MAJOR)
+                                                            .arg(ZEL_VERSION_MINOR)
+                                                            .arg(ZEL_VERSION_REVISION));
+            fmLoadDDFile::instance().ShowForm();
+        });
         runStep(OnError::Ignore, QString(), [&] { show(); });
     });
     for (QAction* a : {mnuUpdSys, mnu0101, mnu202, mnu201, mnu203, mnu0301, mnu0302, mnu0104, mnu0303, mnuExportData,

@@ -1,0 +1,304 @@
+// The loader window's load runs: all listed daily files (with the end-of-run exports) or the
+// selected ones; each file to the loader of its kind, each loaded store-day aggregated, the
+// outcome in the list's status column and the audit log.
+#include "ddload/DDFileText.h"
+#include "ddload/fmLoadDDFile.h"
+
+#include "dialogs/frmMsg.h"
+#include "foundation/basADODB.h"
+#include "foundation/basBase.h"
+#include "foundation/basVS.h"
+#include "hqdata/bmCalcZELData.h"
+#include "hqdata/fdZEL.h"
+#include "platform/FlexGrid.h"
+#include "platform/StatusPanel.h"
+#include "platform/SystemServices.h"
+#include "platform/UserSettings.h"
+#include "platform/WinPath.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+
+namespace zel {
+
+namespace {
+
+const QString kOK = QStringLiteral("轉入OK");
+const QString kNoZEL = QStringLiteral("沒有設定ZEL資料庫");
+const QString kFailed = QStringLiteral("轉入失敗");
+
+QString kindOf(const QString& name) { return name.left(4).toUpper(); }
+
+// The operating date of an order file (characters 5 to 12) or a transaction file (3 to 10).
+QString opDateOf(const QString& name, bool orderFile)
+{
+    return dateAddSep(orderFile ? name.mid(4, 8) : name.mid(2, 8));
+}
+
+// The store connection for a file; the error text, empty when gStoreCnn is open on the store.
+QString connectStore(const QString& storeID)
+{
+    QString err;
+    if (ConnetStoreDB(storeID, err))
+        return QString();
+    // An unexpected failure leaves the message empty: the file was not loaded all the same.
+    return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
+}
+
+// The elapsed time report of a run.
+QString timeReport(const QElapsedTimer& t)
+{
+    return QStringLiteral("處理完成,花費時間:") + QString::number(t.elapsed() / 1000) + QStringLiteral("秒");
+}
+
+// A customer file into the connection's CUST, with the audit row of its outcome.
+QString loadCustomerFile(fmLoadDDFile& form, const QString& storeID, const QString& path, const ConnectionPtr& cnn,
+                         bool successRow)
+{
+    long count = 0;
+    if (!form.LoadCust(storeID, path, QStringLiteral("Y"), cnn, count)) {
+        WriteAPLog(QStringLiteral("DDCust檔轉入"), storeID, kFailed);
+        return kFailed;
+    }
+    if (successRow)
+        WriteAPLog(QStringLiteral("DDCust檔轉入"), storeID, QStringLiteral("轉入成功，筆數:") + QString::number(count));
+    return QString();
+}
+
+} // namespace
+
+void fmLoadDDFile::setRunning(bool running, bool hideRunButton)
+{
+    m_running = running;
+    if (running) {
+        sys().setBusyPointer(true);
+        setEnabled(false);
+        if (hideRunButton)
+            cmdLoadDDfiles->setVisible(false);
+    } else {
+        runStep(OnError::Ignore, QString(), [&] { sys().resetPointer(); });
+        runStep(OnError::Ignore, QString(), [&] { setEnabled(true); });
+        runStep(OnError::Ignore, QString(), [&] { cmdLoadDDfiles->setVisible(true); });
+    }
+}
+
+QString fmLoadDDFile::loadOrderFile(const QString& storeID, const QString& name, const QString& path)
+{
+    if (!gZELMode)
+        return kNoZEL;
+    const QString opDate = opDateOf(name, true);
+    long count = 0;
+    if (!LoadMatOrder(storeID, opDate, path, gCnn, count)) {
+        WriteAPLog(QStringLiteral("訂貨檔轉入"), storeID, QStringLiteral("訂貨檔轉入失敗"));
+        return QStringLiteral("訂貨檔轉入失敗");
+    }
+    if (!chkAutoGenSendData->isChecked() && !AutoGenSendOrder(storeID, opDate, gCnn))
+        WriteAPLog(QStringLiteral("ZEL"), QStringLiteral("AutoDDMO"),
+                   QStringLiteral("自動產生配送資料失敗-") + storeID + QStringLiteral("-") + opDate);
+    return QString();
+}
+
+QString fmLoadDDFile::loadMenuFile(const QString& storeID, const QString& path)
+{
+    if (LoadMenu(path, storeID, gStoreCnn)) {
+        WriteAPLog(QStringLiteral("MENU檔轉入"), storeID,
+                   QStringLiteral("轉入成功，日期：") + DBDateDisp(QDate::currentDate()));
+        return QString();
+    }
+    WriteAPLog(QStringLiteral("MENU檔轉入"), storeID, QStringLiteral("Menu轉入失敗"));
+    return QStringLiteral("Menu轉入失敗");
+}
+
+QString fmLoadDDFile::loadStoreDay(const QString& storeID, const QString& name, const QString& path, bool selectedRun)
+{
+    if (!selectedRun) {
+        status(QStringLiteral("處理交易檔:") + path);
+        sys().processEvents();
+    }
+    const QString opDate = opDateOf(name, false);
+    if (!LoadStoreDDfile(path, storeID, opDate)) {
+        gMsg = QStringLiteral("交易檔名:") + path;
+        WriteAPLog(QStringLiteral("DD檔轉入"), storeID,
+                   selectedRun ? kFailed + QStringLiteral("交易檔名:") + path : opDate + kFailed);
+        return kFailed;
+    }
+    const QString loaded = QStringLiteral("轉入[") + storeID + QStringLiteral("]交易資料, 日期:") + opDate;
+    status(loaded);
+    sys().processEvents();
+    WriteAPLog(QStringLiteral("DD檔轉入"), storeID, selectedRun ? loaded : opDate);
+    if (gZELMode) {
+        status(selectedRun ? QStringLiteral("[") + storeID + QStringLiteral("]交易資料轉入總部系統, 日期:") + opDate
+                           : QStringLiteral("轉入ZEL, 日期:") + opDate);
+        // A failed aggregation shows only in the audit log: the store-day itself is loaded.
+        if (CalcSales(storeID, opDate, gCnn, gStoreCnn, gMsg))
+            gMsg = QStringLiteral("已成功轉入總部系統,日期:") + opDate;
+        WriteAPLog(QStringLiteral("轉入總部"), storeID, gMsg);
+        sys().processEvents();
+    }
+    return QString();
+}
+
+QString fmLoadDDFile::fullRunFile(const QString& dir, const QString& fileName)
+{
+    const QString path = AddSep(dir, QStringLiteral("\\")) + fileName;
+    if (!FileExists(path))
+        return QStringLiteral("檔案不存在");
+    const QString name = GetFileName(path);
+    const QString storeID = ddStoreIdOf(name);
+    const QString kind = kindOf(fileName);
+    if (kind == QLatin1String("DDMO"))
+        return loadOrderFile(storeID, name, path);
+    if (kind == QLatin1String("DDCD"))
+        return gZELMode ? loadCustomerFile(*this, storeID, path, gCnn, false) : kNoZEL;
+    if (const QString err = connectStore(storeID); !err.isEmpty())
+        return err;
+    if (kind == QLatin1String("DDCU"))
+        return loadCustomerFile(*this, storeID, path, gStoreCnn, true);
+    if (kind == QLatin1String("DDME"))
+        return loadMenuFile(storeID, path);
+    return loadStoreDay(storeID, name, path, false);
+}
+
+QString fmLoadDDFile::selectedRunFile(const QString& dir, const QString& fileName)
+{
+    const QString path = AddSep(dir, QStringLiteral("\\")) + fileName;
+    const QString name = GetFileName(path);
+    const QString storeID = ddStoreIdOf(name);
+    const QString kind = kindOf(fileName);
+    if (const QString err = connectStore(storeID); !err.isEmpty())
+        return err;
+    if (kind == QLatin1String("DDMO"))
+        return loadOrderFile(storeID, name, path);
+    if (kind == QLatin1String("DDCU") || kind == QLatin1String("DDCD"))
+        return gZELMode ? loadCustomerFile(*this, storeID, path, gCnn, false) : kNoZEL;
+    if (kind == QLatin1String("DDME"))
+        return loadMenuFile(storeID, path);
+    if (!FileExists(path))
+        return QStringLiteral("檔案不存在");
+    return loadStoreDay(storeID, name, path, true);
+}
+
+void fmLoadDDFile::endOfFullRun()
+{
+    if (chkExportCustData->isChecked() && !chkExportCustData->isHidden()) {
+        elaMsg->setCaption(QString());
+        if (!ExportCustData()) {
+            if (elaMsg->Caption().isEmpty())
+                status(QStringLiteral("客戶檔轉出失敗"));
+            throw false; // the end of the run stops here
+        }
+    }
+    if (chkExportTKData->isChecked()) {
+        const QString dir = AddSep(txtDir->text(), QStringLiteral("\\"));
+        QString msg;
+        ExportTK_C(dir + QStringLiteral("..\\Update\\"), msg);
+        fgTKLog->setRows(1);
+        const QDate today = QDate::currentDate();
+        const QString day = QLocale::system().toString(today, QLocale::ShortFormat);
+        msg.clear();
+        if (ExportTK_I(today, dir + QStringLiteral("..\\TK\\"), msg))
+            fgTKLog->AddItem(day + QStringLiteral("\t成功轉出:TK") + today.toString(QStringLiteral("yyyyMMdd")) +
+                             QStringLiteral(".txt"));
+        else
+            fgTKLog->AddItem(day + QLatin1Char('\t') + msg);
+    }
+}
+
+void fmLoadDDFile::cmdLoadDDfiles_Click()
+{
+    if (m_running)
+        return;
+    QPointer<fmLoadDDFile> self(this);
+    QElapsedTimer started;
+    try {
+        QString webDir;
+        if (getParamValue(QStringLiteral("WebCustPath"), webDir) && !webDir.isEmpty() && DirExists(webDir))
+            LoadWebCustData(webDir);
+        const QString dir = txtDir->text();
+        if (dir.isEmpty()) {
+            status(QStringLiteral("請先選擇目錄"));
+        } else if (!DirExists(dir)) {
+            status(QStringLiteral("指定的目錄不存在"));
+        } else {
+            settings::SaveSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD"), dir);
+            if (fgList->Rows() > fgList->FixedRows()) {
+                setRunning(true, true);
+                started.start();
+                for (int row = fgList->FixedRows(); row < fgList->Rows() && self; ++row) {
+                    const QString err = fullRunFile(dir, fgList->TextMatrix(row, 0));
+                    sys().processEvents();
+                    if (!self)
+                        return;
+                    fgList->setTextMatrix(row, 1, err.isEmpty() ? kOK : err);
+                    if (!err.isEmpty()) {
+                        gMsg = AddSep(dir, QStringLiteral("\\")) + fgList->TextMatrix(row, 0) +
+                               QStringLiteral("\r\n") + kFailed;
+                        frmMsg::instance().SHOWMSG(gMsg, 7);
+                    }
+                }
+                if (self) {
+                    endOfFullRun();
+                    status(timeReport(started));
+                }
+            }
+        }
+    } catch (bool) {
+        // the customer export failed: no ticket export, no time report
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmVK0011_cmdLoadDDfiles_Click"));
+    }
+    if (self)
+        setRunning(false, true);
+}
+
+void fmLoadDDFile::cmdLoadSelectFile_Click()
+{
+    if (m_running)
+        return;
+    QPointer<fmLoadDDFile> self(this);
+    bool busy = false;
+    try {
+        const QString dir = txtDir->text();
+        if (dir.isEmpty()) {
+            status(QStringLiteral("請先選擇目錄"));
+        } else if (fgList->Rows() <= fgList->FixedRows()) {
+            status(QStringLiteral("目錄下沒有資料檔"));
+        } else if (fgList->SelectedRows() == 0) {
+            status(QStringLiteral("沒有選擇資料檔"));
+        } else {
+            QList<int> rows;
+            for (int i = 0; i < fgList->SelectedRows(); ++i)
+                if (const int r = fgList->SelectedRow(i); r >= fgList->FixedRows())
+                    rows << r;
+            setRunning(true, false);
+            busy = true;
+            QElapsedTimer started;
+            started.start();
+            bool goOn = true;
+            for (int row : std::as_const(rows)) {
+                const QString err = selectedRunFile(dir, fgList->TextMatrix(row, 0));
+                if (!self)
+                    return;
+                fgList->setTextMatrix(row, 1, err.isEmpty() ? kOK : err);
+                if (!err.isEmpty() &&
+                    sys().messageBox(QStringLiteral("是否要繼續作業"), vbYesNo, MsgIcon::Question, gAppTitle) != vbYes) {
+                    goOn = false;
+                    break;
+                }
+            }
+            if (goOn)
+                status(timeReport(started));
+        }
+    } catch (...) {
+        ErrorReport(QStringLiteral("fmLoadDDFile_cmdLoadSelectFile_Click"));
+    }
+    if (self && busy)
+        setRunning(false, false);
+}
+
+} // namespace zel
