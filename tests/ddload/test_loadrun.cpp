@@ -1,6 +1,7 @@
 // The loader window on a PostgreSQL site: the full and the selected-file load runs over an
 // exchange folder with one file of each kind, the load check's day list, the daily load status,
 // the load log, the not-loaded report and the window's set-up from its settings.
+#include "support/SavedGlobals.h"
 #include "support/ModalHelper.h"
 #include "support/SiteDb.h"
 
@@ -48,7 +49,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        savedDrive = qgetenv("ZEL_DRIVE_Q");
         savedConfig = qgetenv("XDG_CONFIG_HOME");
         qputenv("ZEL_DRIVE_Q", dir.path().toUtf8());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
@@ -101,24 +101,8 @@ protected:
             gStoreCnn->Close();
         if (hq)
             hq->Close();
-        gCnn = saved.cnn;
-        gStoreCnn = saved.store;
-        gDBType = saved.dbType;
-        gNowSQL = saved.nowSql;
-        gLikeChar = saved.like;
-        gDateQuote = saved.dateQuote;
-        gIdentitySQL = saved.identity;
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gIniFile = saved.ini;
-        gLoginWS = saved.ws;
-        gZELMode = saved.zelMode;
-        gConnStr = saved.connStr;
-        gMsg = saved.msg;
-        gDateFmt = saved.dateFmt;
-        gDateSep = saved.dateSep;
+        saved.restore();
         site.reset();
-        restore("ZEL_DRIVE_Q", savedDrive);
         restore("XDG_CONFIG_HOME", savedConfig);
     }
     static void restore(const char* name, const QByteArray& value)
@@ -195,15 +179,8 @@ protected:
     const QString inDir = QStringLiteral("Q:\\DDFILE\\IN");
 
 private:
-    QByteArray savedDrive, savedConfig;
-    struct Saved
-    {
-        ConnectionPtr cnn = gCnn, store = gStoreCnn;
-        QString dbType = gDBType, nowSql = gNowSQL, like = gLikeChar, dateQuote = gDateQuote,
-                identity = gIdentitySQL, err = gErrFile, log = gLogFile, ini = gIniFile, ws = gLoginWS,
-                connStr = gConnStr, msg = gMsg, dateFmt = gDateFmt, dateSep = gDateSep;
-        bool zelMode = gZELMode;
-    } saved;
+    QByteArray savedConfig;
+    SavedGlobals saved;
 };
 
 // ---- the full run -------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The loader window without a database: the month calendar of the clearing page, the checks of
 // its text boxes and the settings that its option boxes save.
+#include "support/SavedGlobals.h"
 #include "ddload/fmLoadDDFile.h"
 #include "foundation/Globals.h"
 #include "platform/FlexGrid.h"
@@ -46,10 +47,7 @@ protected:
     void TearDown() override
     {
         form.reset();
-        gErrFile = saved.err;
-        gLogFile = saved.log;
-        gDateFmt = saved.fmt;
-        gDateSep = saved.sep;
+        saved.restore();
         if (savedConfig.isNull())
             qunsetenv("XDG_CONFIG_HOME");
         else
@@ -80,10 +78,7 @@ protected:
 
 private:
     QByteArray savedConfig;
-    struct Saved
-    {
-        QString err = gErrFile, log = gLogFile, fmt = gDateFmt, sep = gDateSep;
-    } saved;
+    test::SavedGlobals saved;
 };
 
 TEST_F(LoaderWindow, HasItsPagesInOrder)
