@@ -4,13 +4,16 @@
 // lines into copies of the same tables.
 //
 // Usage:
-//   bench_ddload [--hq ADO-connection-string --store ADO-connection-string] [store-days] [bills]
+//   bench_ddload [--hq ADO-connection-string --store ADO-connection-string] [--trace file]
+//                [store-days] [bills]
 // Without connection strings the benchmark makes its own PostgreSQL databases from sql/ on the
 // server of ZEL_TEST_PG (source /tmp/zel-pg-env.sh) and drops them at the end; given ones must
 // hold the headquarters and store tables (a given database is written to). The store-days come
 // from the store daily file generator (tools/lib/DDFileGen.h, fixed seed): one store, consecutive
 // operating dates. Prints value lines per second, the share of ticket lines (merged one by one),
-// and the \copy reference for PostgreSQL targets.
+// and the \copy reference for PostgreSQL targets (the median of three runs). --trace writes
+// libpq's message trace of both connections to the file, for counting round trips.
+//   bench_ddload --full-run ...   the full-run mode (bench/ddload_fullrun.cpp)
 #include "ddload/DDFileText.h"
 #include "ddload/fmLoadDDFile.h"
 #include "foundation/basADODB.h"
@@ -26,12 +29,23 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QVector>
+#include <algorithm>
 #include <cstdio>
 #include <libpq-fe.h>
 #include <memory>
 #include <sys/resource.h>
 
 using namespace zel;
+
+int runFullLoad(int argc, char** argv);
+
+// The full-run mode lives in its own source file; until that is built in, the mode says so.
+__attribute__((weak)) int runFullLoad(int, char**)
+{
+    std::fprintf(stderr, "full-run mode not built\n");
+    return 2;
+}
 
 namespace {
 
@@ -94,10 +108,12 @@ QString csvLine(const QStringList& fields)
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--full-run")
+        return runFullLoad(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QString hqAdo, storeAdo;
+    QString hqAdo, storeAdo, tracePath;
     QStringList rest;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
@@ -105,6 +121,8 @@ int main(int argc, char** argv)
             hqAdo = QString::fromLocal8Bit(argv[++i]);
         else if (a == QLatin1String("--store") && i + 1 < argc)
             storeAdo = QString::fromLocal8Bit(argv[++i]);
+        else if (a == QLatin1String("--trace") && i + 1 < argc)
+            tracePath = QString::fromLocal8Bit(argv[++i]);
         else
             rest << a;
     }
@@ -229,6 +247,16 @@ int main(int argc, char** argv)
             for (auto& f : *files)
                 f->close();
 
+        // With --trace, libpq writes every message of both PostgreSQL connections to the file
+        // (one line each, with its time): round trips can be counted from it.
+        FILE* trace = nullptr;
+        if (!tracePath.isEmpty()) {
+            trace = std::fopen(tracePath.toLocal8Bit().constData(), "w");
+            for (Connection* c : {hq.get(), store.get()})
+                if (trace && c->pgHandle())
+                    PQtrace(c->pgHandle(), trace);
+        }
+
         // The run: listing order, claim, load, filing, as the loader window does it.
         fmLoadDDFile form;
         rusage ru0{};
@@ -260,6 +288,12 @@ int main(int argc, char** argv)
             (kind.startsWith(QLatin1String("DDC")) ? custSecs : dayFileSecs) += ft.nsecsElapsed() / 1e9;
         }
         const double secs = t.nsecsElapsed() / 1e9;
+        if (trace) {
+            for (Connection* c : {hq.get(), store.get()})
+                if (c->pgHandle())
+                    PQuntrace(c->pgHandle());
+            std::fclose(trace);
+        }
         rusage ru1{};
         getrusage(RUSAGE_SELF, &ru1);
         const double cpu = (ru1.ru_utime.tv_sec - ru0.ru_utime.tv_sec) +
@@ -279,45 +313,56 @@ int main(int argc, char** argv)
                     dayFileSecs, double(valueLines) / dayFileSecs, custSecs);
         std::printf("    processor time of the loader process %.2f s\n", cpu);
 
-        // Reference: psql \copy of the same rows into copies of the tables.
+        // Reference: psql \copy of the same rows into copies of the tables, three times (the
+        // median counts: other work on the machine shifts single runs).
         const QString hqInfo = conninfoOf(hqAdo), storeInfo = conninfoOf(storeAdo);
-        double refSecs = 0;
+        QVector<double> refRuns;
         bool refDone = false;
-        for (const auto& [info, csv] : {std::pair{hqInfo, &csvHq}, std::pair{storeInfo, &csvStore}}) {
-            if (info.isEmpty())
-                continue;
-            QString script;
-            for (auto it = csv->cbegin(); it != csv->cend(); ++it) {
-                const QString file = it.value()->fileName();
-                pgRun(info, QStringLiteral("SET client_min_messages = warning; DROP TABLE IF EXISTS ref_") +
-                                it.key() + QStringLiteral("; CREATE TABLE ref_") + it.key() +
-                                QStringLiteral(" (LIKE ") + it.key() + QStringLiteral(" INCLUDING ALL)"));
-                script += QStringLiteral("\\copy ref_") + it.key() + QStringLiteral(" (") +
-                          colsOf[it.key()].join(QLatin1Char(',')) + QStringLiteral(") FROM '") + file +
-                          QStringLiteral("' WITH (FORMAT csv)\n");
+        for (int rep = 0; rep < 3; ++rep) {
+            double refSecs = 0;
+            for (const auto& [info, csv] : {std::pair{hqInfo, &csvHq}, std::pair{storeInfo, &csvStore}}) {
+                if (info.isEmpty())
+                    continue;
+                QString script;
+                for (auto it = csv->cbegin(); it != csv->cend(); ++it) {
+                    const QString file = it.value()->fileName();
+                    pgRun(info,
+                          QStringLiteral("SET client_min_messages = warning; DROP TABLE IF EXISTS ref_") +
+                              it.key() + QStringLiteral("; CREATE TABLE ref_") + it.key() +
+                              QStringLiteral(" (LIKE ") + it.key() + QStringLiteral(" INCLUDING ALL)"));
+                    script += QStringLiteral("\\copy ref_") + it.key() + QStringLiteral(" (") +
+                              colsOf[it.key()].join(QLatin1Char(',')) + QStringLiteral(") FROM '") + file +
+                              QStringLiteral("' WITH (FORMAT csv)\n");
+                }
+                const QString scriptFile = work.filePath(QStringLiteral("ref.sql"));
+                QFile sf(scriptFile);
+                sf.open(QIODevice::WriteOnly);
+                sf.write(script.toUtf8());
+                sf.close();
+                QElapsedTimer rt;
+                rt.start();
+                QProcess p;
+                p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                               QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), info,
+                               QStringLiteral("-f"), scriptFile});
+                p.waitForFinished(-1);
+                refSecs += rt.nsecsElapsed() / 1e9;
+                if (p.exitCode() != 0)
+                    std::fprintf(stderr, "psql: %s\n", p.readAllStandardError().constData());
+                for (auto it = csv->cbegin(); it != csv->cend(); ++it)
+                    pgRun(info, QStringLiteral("DROP TABLE IF EXISTS ref_") + it.key());
+                refDone = true;
             }
-            const QString scriptFile = work.filePath(QStringLiteral("ref.sql"));
-            QFile sf(scriptFile);
-            sf.open(QIODevice::WriteOnly);
-            sf.write(script.toUtf8());
-            sf.close();
-            QElapsedTimer rt;
-            rt.start();
-            QProcess p;
-            p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                           QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), info,
-                           QStringLiteral("-f"), scriptFile});
-            p.waitForFinished(-1);
-            refSecs += rt.nsecsElapsed() / 1e9;
-            if (p.exitCode() != 0)
-                std::fprintf(stderr, "psql: %s\n", p.readAllStandardError().constData());
-            for (auto it = csv->cbegin(); it != csv->cend(); ++it)
-                pgRun(info, QStringLiteral("DROP TABLE IF EXISTS ref_") + it.key());
-            refDone = true;
+            if (refDone)
+                refRuns << refSecs;
         }
-        if (refDone) {
-            std::printf("  psql \\copy of the same rows: %.2f s, %.0f value lines/s\n", refSecs,
-                        double(valueLines) / refSecs);
+        if (!refRuns.isEmpty()) {
+            std::sort(refRuns.begin(), refRuns.end());
+            const double refSecs = refRuns.at(refRuns.size() / 2);
+            std::printf("  psql \\copy of the same rows: %.2f s (median of", refSecs);
+            for (double r : std::as_const(refRuns))
+                std::printf(" %.2f", r);
+            std::printf("), %.0f value lines/s\n", double(valueLines) / refSecs);
             std::printf("  loader / \\copy rate: %.2f\n", refSecs / secs);
         }
         if (failed > 0) {

@@ -5,30 +5,43 @@
 #include "platform/Error.h"
 
 #include <QSet>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <libpq-fe.h>
 
 namespace zel {
 
 SqlValueList splitDDValueLine(const QString& line, HashRule rule)
 {
-    const QStringList fields = line.split(QLatin1Char(','));
+    static const QString null = QStringLiteral("NULL");
     SqlValueList values;
-    values.reserve(fields.size());
+    values.reserve(line.count(QLatin1Char(',')) + 1);
+    const QStringView all(line);
     int n = 0;
-    for (const QString& f : fields) {
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype to = all.indexOf(QLatin1Char(','), from);
+        if (to < 0)
+            to = all.size();
+        const QStringView f = all.mid(from, to - from);
         ++n;
         SqlValue v;
         if (f.isEmpty()) {
-            v.text = QStringLiteral("NULL");
+            v.text = null;
         } else if (f.startsWith(QLatin1Char('#')) &&
                    (rule == HashRule::FirstChar || (f.size() > 1 && f.endsWith(QLatin1Char('#'))))) {
-            v.text = QString(f).replace(QLatin1Char('#'), QLatin1Char('\''));
+            v.text = f.toString().replace(QLatin1Char('#'), QLatin1Char('\''));
         } else {
-            v.text = f;
+            v.text = f.toString();
         }
         v.kind = sqlLiteralKind(v.text);
         if (v.kind == SqlLiteralKind::Invalid)
             throw Error(QStringLiteral("Field %1 is no SQL literal: %2").arg(n).arg(f.left(60)));
         values.append(std::move(v));
+        if (to >= all.size())
+            break;
+        from = to + 1;
     }
     return values;
 }
@@ -68,38 +81,128 @@ void checkDDColumns(const QStringList& columns, const QStringList& tableColumns,
     }
 }
 
+namespace {
+
+// The base type of a domain column stands for it: it is what a result set reports.
+const char* const kPgCatalogueSql =
+    "SELECT c.relname::text, a.attname::text, coalesce(nullif(t.typbasetype, 0), a.atttypid)::int"
+    " FROM pg_catalog.pg_class c"
+    " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
+    " JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid"
+    " JOIN pg_catalog.pg_type t ON t.oid = a.atttypid"
+    " WHERE c.relkind IN ('r','v','m','p','f') AND n.nspname = ANY (current_schemas(false))"
+    " AND a.attnum > 0 AND NOT a.attisdropped"
+    " ORDER BY array_position(current_schemas(false), n.nspname), c.relname, a.attnum";
+
+// Collects the results of a query sent with PQsendQuery; throws on an error.
+void takePgCatalogue(pg_conn* pg, const std::function<void(PGresult*)>& rows)
+{
+    QString error;
+    while (PGresult* r = PQgetResult(pg)) {
+        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+            if (error.isEmpty())
+                rows(r);
+        } else if (error.isEmpty()) {
+            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        }
+        PQclear(r);
+    }
+    if (!error.isEmpty())
+        throw DbError(error);
+}
+
+} // namespace
+
 DDCatalogue::DDCatalogue(Connection& cnn) : m_cnn(cnn)
 {
-    QString sql;
-    if (cnn.kind() == DbKind::PostgreSQL)
-        sql = QStringLiteral(
-            "SELECT c.relname::text, a.attname::text FROM pg_catalog.pg_class c"
-            " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-            " JOIN pg_catalog.pg_attribute a ON a.attrelid = c.oid"
-            " WHERE c.relkind IN ('r','v','m','p','f') AND n.nspname = ANY (current_schemas(false))"
-            " AND a.attnum > 0 AND NOT a.attisdropped"
-            " ORDER BY array_position(current_schemas(false), n.nspname), c.relname, a.attnum");
-    else if (cnn.kind() == DbKind::SQLite)
-        sql = QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
-                             " WHERE m.type IN ('table','view') ORDER BY m.name, p.cid");
-    if (sql.isEmpty())
-        return;
-    RecordsetPtr rs = cnn.OpenRecordset(sql);
+    read();
+}
+
+DDCatalogue::DDCatalogue(Connection& cnn, bool readNow) : m_cnn(cnn)
+{
+    if (readNow)
+        read();
+}
+
+void DDCatalogue::add(const QString& table, const QString& column, int type)
+{
+    const QString key = table.toLower();
     // The first schema of the search path that has a table of the name wins.
-    QString last;
-    QSet<QString> done;
-    for (; !rs->EOF_(); rs->MoveNext()) {
-        const QString table = rs->value(0).toString().toLower();
-        if (table != last) {
-            if (!last.isEmpty())
-                done.insert(last);
-            last = table;
-        }
-        if (done.contains(table))
-            continue;
-        m_tables[table].append(rs->value(1).toString());
+    if (key != m_last) {
+        if (!m_last.isEmpty())
+            m_done.insert(m_last);
+        m_last = key;
     }
+    if (m_done.contains(key))
+        return;
+    m_tables[key].append(column);
+    if (type >= 0)
+        m_types[key].append(type);
+}
+
+void DDCatalogue::addPgRows(pg_result* r)
+{
+    for (int i = 0, n = PQntuples(r); i < n; ++i)
+        add(QString::fromUtf8(PQgetvalue(r, i, 0)), QString::fromUtf8(PQgetvalue(r, i, 1)),
+            pgAdoType(std::atoi(PQgetvalue(r, i, 2))));
+}
+
+void DDCatalogue::read()
+{
+    pg_conn* pg = m_cnn.kind() == DbKind::PostgreSQL ? m_cnn.pgHandle() : nullptr;
+    if (pg) {
+        if (!PQsendQuery(pg, kPgCatalogueSql))
+            throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+        takePgCatalogue(pg, [&](PGresult* r) { addPgRows(r); });
+        m_whole = true;
+        return;
+    }
+    if (m_cnn.kind() != DbKind::SQLite)
+        return;
+    RecordsetPtr rs = m_cnn.OpenRecordset(
+        QStringLiteral("SELECT m.name, p.name FROM sqlite_master m, pragma_table_info(m.name) p"
+                       " WHERE m.type IN ('table','view') ORDER BY m.name, p.cid"));
+    for (; !rs->EOF_(); rs->MoveNext())
+        add(rs->value(0).toString(), rs->value(1).toString(), -1);
     m_whole = true;
+}
+
+std::pair<std::unique_ptr<DDCatalogue>, std::unique_ptr<DDCatalogue>>
+DDCatalogue::readTogether(Connection& ca, Connection& cb)
+{
+    std::unique_ptr<DDCatalogue> first(new DDCatalogue(ca, false)), second(new DDCatalogue(cb, false));
+    DDCatalogue& a = *first;
+    DDCatalogue& b = *second;
+    pg_conn* pa = ca.kind() == DbKind::PostgreSQL ? ca.pgHandle() : nullptr;
+    pg_conn* pb = cb.kind() == DbKind::PostgreSQL ? cb.pgHandle() : nullptr;
+    if (!pa || !pb || pa == pb) {
+        a.read();
+        b.read();
+        return {std::move(first), std::move(second)};
+    }
+    // Both queries are on their way before either result is read.
+    if (!PQsendQuery(pa, kPgCatalogueSql))
+        throw DbError(QString::fromUtf8(PQerrorMessage(pa)).trimmed());
+    if (!PQsendQuery(pb, kPgCatalogueSql)) {
+        try {
+            takePgCatalogue(pa, [](PGresult*) {});
+        } catch (...) {
+        }
+        throw DbError(QString::fromUtf8(PQerrorMessage(pb)).trimmed());
+    }
+    std::exception_ptr failure;
+    for (DDCatalogue* c : {&a, &b}) {
+        try {
+            takePgCatalogue(c->m_cnn.pgHandle(), [&](PGresult* r) { c->addPgRows(r); });
+            c->m_whole = true;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    return {std::move(first), std::move(second)};
 }
 
 QStringList DDCatalogue::columns(const QString& table)
@@ -111,6 +214,29 @@ QStringList DDCatalogue::columns(const QString& table)
     if (m_whole)
         return QStringList();
     return m_tables.insert(key, m_cnn.tableColumns(table)).value();
+}
+
+QVector<int> DDCatalogue::columnTypes(const QString& table, const QStringList& columns) const
+{
+    const QString key = table.toLower();
+    const auto names = m_tables.constFind(key);
+    const auto types = m_types.constFind(key);
+    if (names == m_tables.cend() || types == m_types.cend() || types->size() != names->size())
+        return {};
+    QVector<int> out;
+    out.reserve(columns.size());
+    for (const QString& c : columns) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < names->size(); ++i)
+            if (names->at(i).compare(c, Qt::CaseInsensitive) == 0) {
+                at = i;
+                break;
+            }
+        if (at < 0)
+            return {};
+        out.append(types->at(at));
+    }
+    return out;
 }
 
 QString ddStoreIdOf(const QString& fileName)

@@ -4,6 +4,12 @@
 #include "foundation/SqlLiteral.h"
 
 #include <QHash>
+#include <QSet>
+#include <QVector>
+#include <memory>
+#include <utility>
+
+struct pg_result;
 #include <QString>
 #include <QStringList>
 
@@ -40,13 +46,27 @@ class DDCatalogue
 {
 public:
     explicit DDCatalogue(Connection& cnn);
+    // The catalogues of two connections; on PostgreSQL both queries run side by side.
+    static std::pair<std::unique_ptr<DDCatalogue>, std::unique_ptr<DDCatalogue>> readTogether(Connection& a,
+                                                                                              Connection& b);
     // The table's columns; empty when the database has no such table.
     QStringList columns(const QString& table);
+    // The ADO data types of the given columns of the table, in their order (PostgreSQL only;
+    // empty elsewhere, or when the table lacks one of them).
+    QVector<int> columnTypes(const QString& table, const QStringList& columns) const;
 
 private:
+    DDCatalogue(Connection& cnn, bool read);
+    void read();
+    void add(const QString& table, const QString& column, int type);
+    void addPgRows(pg_result* rows);
+
     Connection& m_cnn;
     bool m_whole = false;
     QHash<QString, QStringList> m_tables; // lower-case name -> columns
+    QHash<QString, QVector<int>> m_types; // lower-case name -> ADO types of the columns
+    QString m_last;                       // the table of the previous row read
+    QSet<QString> m_done;                 // tables of an earlier schema of the search path
 };
 
 // The store ID of a daily file name: the text after the first "_" (not counting one in the

@@ -28,6 +28,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <exception>
+#include <libpq-fe.h>
+#include <tuple>
 
 namespace zel {
 
@@ -35,12 +38,27 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kStepSavepoint = QStringLiteral("zel_dd_step");
+const QString kDeleteSavepoint = QStringLiteral("zel_dd_delete");
+const QString kBatchSavepoint = QStringLiteral("zel_dd_batch");
 // The window system gets its turn after this many lines of a file.
 constexpr int kYieldLines = 256;
 
 [[noreturn]] void pastEndOfFile()
 {
     throw Error(QStringLiteral("Input past end of file"), 62);
+}
+
+// Undoes what ran since the savepoint and drops it; false when that cannot be done (no such
+// savepoint).
+bool backToSavepoint(Connection& cnn, const QString& name)
+{
+    try {
+        cnn.RollbackToSavepoint(name);
+        cnn.ReleaseSavepoint(name);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // Runs one statement group that may fail without spoiling the connection's open transaction:
@@ -53,17 +71,49 @@ template <typename F> void guarded(Connection& cnn, F&& step)
     try {
         step();
     } catch (...) {
-        if (inTrans) {
-            try {
-                cnn.RollbackToSavepoint(kStepSavepoint);
-                cnn.ReleaseSavepoint(kStepSavepoint);
-            } catch (...) {
-            }
-        }
+        if (inTrans)
+            backToSavepoint(cnn, kStepSavepoint);
         throw;
     }
     if (inTrans)
         cnn.ReleaseSavepoint(kStepSavepoint);
+}
+
+// Statements separated by ";" as one request. On PostgreSQL it goes through libpq itself: the
+// Qt driver reads the outcome of the first statement only, so that a later one could fail
+// unseen.
+void executeScript(Connection& cnn, const QString& sql)
+{
+    pg_conn* pg = cnn.kind() == DbKind::PostgreSQL ? cnn.pgHandle() : nullptr;
+    if (!pg) {
+        cnn.Execute(sql);
+        return;
+    }
+    PGresult* r = PQexec(pg, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
+    const QString message =
+        ok ? QString() : QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    PQclear(r);
+    if (!ok)
+        throw DbError(message);
+}
+
+// The first column of the rows of the last statement of a script, as texts (PostgreSQL).
+QStringList scriptFirstColumn(Connection& cnn, const QString& sql)
+{
+    pg_conn* pg = cnn.pgHandle();
+    PGresult* r = PQexec(pg, sql.toUtf8().constData());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+        PQclear(r);
+        throw DbError(message);
+    }
+    QStringList out;
+    for (int i = 0, n = PQntuples(r); i < n; ++i)
+        out << (PQgetisnull(r, i, 0) ? QString() : QString::fromUtf8(PQgetvalue(r, i, 0)));
+    PQclear(r);
+    return out;
 }
 
 // One statement under a savepoint inside an open transaction. On PostgreSQL the savepoint, the
@@ -75,18 +125,96 @@ void guardedStatement(Connection& cnn, const QString& sql)
         return;
     }
     try {
-        cnn.Execute(QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
-                    QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint);
+        executeScript(cnn, QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+                               QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint);
     } catch (...) {
         // The savepoint was set before the statement failed (a failing SAVEPOINT itself leaves
         // the transaction aborted either way).
-        try {
-            cnn.RollbackToSavepoint(kStepSavepoint);
-            cnn.ReleaseSavepoint(kStepSavepoint);
-        } catch (...) {
-        }
+        backToSavepoint(cnn, kStepSavepoint);
         throw;
     }
+}
+
+// Statements whose failure is ignored, in order, each under its own savepoint inside an open
+// transaction. On PostgreSQL they go to the server as one request; when one fails, the request
+// stops there and every statement runs again on its own: the deletes that ran already find
+// nothing more to delete.
+void ignoredDeletes(Connection& cnn, const QStringList& statements)
+{
+    if (statements.isEmpty())
+        return;
+    if (cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && statements.size() > 1) {
+        QString script;
+        for (const QString& sql : statements)
+            script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+                      QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
+        gSQL = statements.constLast();
+        try {
+            executeScript(cnn, script);
+            return;
+        } catch (...) {
+            backToSavepoint(cnn, kStepSavepoint);
+        }
+    }
+    for (const QString& sql : statements)
+        runStep(OnError::Ignore, QString(), [&] {
+            gSQL = sql;
+            guardedStatement(cnn, gSQL);
+        });
+}
+
+// One line of a customer file that replaces the stored customer: the delete and the insert
+// (or the delete alone), each under its own savepoint, as one request.
+struct CustReplacement
+{
+    QString script;
+    QString custNo;
+    bool removed = false;
+};
+
+constexpr int kCustBatch = 100;
+
+void replaceCustomer(Connection& cnn, const CustReplacement& r)
+{
+    try {
+        executeScript(cnn, r.script);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        // The insert's savepoint stands only when the delete went through.
+        const bool insertRefused = !r.removed && backToSavepoint(cnn, kStepSavepoint);
+        if (!insertRefused) {
+            // A failed delete ends the load.
+            backToSavepoint(cnn, kDeleteSavepoint);
+            std::rethrow_exception(failure);
+        }
+        WriteLog(QStringLiteral("無法新增客戶: ") + r.custNo + kCrLf + QStringLiteral("原因: ") + kCrLf +
+                 QStringLiteral("     ") + currentError().description + kCrLf + kCrLf);
+    }
+}
+
+// Sends the replacements gathered so far, many lines to one request; when any of them fails,
+// the request is undone as a whole and the lines run one by one.
+void replaceCustomers(Connection& cnn, QVector<CustReplacement>& pending)
+{
+    if (pending.isEmpty())
+        return;
+    if (pending.size() > 1) {
+        QString script = QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ");
+        for (const CustReplacement& r : std::as_const(pending))
+            script += r.script + QStringLiteral("; ");
+        script += QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
+        try {
+            executeScript(cnn, script);
+            pending.clear();
+            return;
+        } catch (...) {
+            backToSavepoint(cnn, kBatchSavepoint);
+        }
+    }
+    const QVector<CustReplacement> lines = std::move(pending);
+    pending.clear();
+    for (const CustReplacement& r : lines)
+        replaceCustomer(cnn, r);
 }
 
 void rollbackQuietly(const ConnectionPtr& cnn)
@@ -328,24 +456,33 @@ bool fmLoadDDFile::ClearStoreTxnData(const QString& pvStoreID, const QString& pv
     steps << Step{true, vcard} << Step{false, vcard};
     steps << Step{true, QStringLiteral("DELETE FROM TK_H WHERE TKDateS = ") + date +
                             QStringLiteral("   AND StoreID = ") + store};
+    const QString ucard = QStringLiteral("DELETE FROM UCardLog ") + QStringLiteral(" WHERE opdate  = ") +
+                          date + QStringLiteral("   AND StoreID = ") + store;
+    runStep(OnError::Ignore, QString(), [&] {
+        if (gZELMode && gCnn && gCnn->tableColumns(QStringLiteral("UCardLog")).size())
+            steps << Step{true, ucard};
+    });
+    // The deletes of each database go to the server together; their order within a database is
+    // kept, and those of one database do not depend on the other's.
+    QVector<Connection*> targets;
+    QVector<QStringList> scripts;
     for (const Step& s : std::as_const(steps)) {
         runStep(OnError::Ignore, QString(), [&] {
             SetDBType();
             if (s.hq && !gZELMode)
                 return;
-            Connection& cnn = live(s.hq ? gCnn : gStoreCnn);
-            gSQL = s.sql;
-            guardedStatement(cnn, gSQL);
+            Connection* cnn = &live(s.hq ? gCnn : gStoreCnn);
+            qsizetype at = targets.indexOf(cnn);
+            if (at < 0) {
+                at = targets.size();
+                targets << cnn;
+                scripts << QStringList();
+            }
+            scripts[at] << s.sql;
         });
     }
-    runStep(OnError::Ignore, QString(), [&] {
-        SetDBType();
-        if (!gZELMode || !gCnn || !gCnn->tableColumns(QStringLiteral("UCardLog")).size())
-            return;
-        gSQL = QStringLiteral("DELETE FROM UCardLog ") + QStringLiteral(" WHERE opdate  = ") + date +
-               QStringLiteral("   AND StoreID = ") + store;
-        guarded(*gCnn, [&] { gCnn->Execute(gSQL); });
-    });
+    for (qsizetype i = 0; i < targets.size(); ++i)
+        ignoredDeletes(*targets[i], scripts[i]);
     return true;
 }
 
@@ -355,32 +492,52 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
 {
     try {
         Connection& cnn = live(gCnn);
+        const QString type = TrimQuote(tkType.trimmed());
+        const QString no = TrimQuote(tkNo.trimmed());
+        const QString st = TrimQuote(store);
+        QString day = TrimQuote(date);
+        const QDateTime d = toDateValue(day);
+        if (d.isValid())
+            day = d.toString(QStringLiteral("yyyy/MM/dd"));
+        const QString logMsg = type + QLatin1Char('_') + no + QLatin1Char('_') + st + QLatin1Char('_') + day;
+        const QString key = type + QLatin1Char('_') + no + QLatin1Char('_');
+        const QString where =
+            QStringLiteral(" from xxAPLOG Where ProgID = 'TKLOG' And ActionID = ") + QuotStr(action);
+        // The ticket key as an exact prefix: no wildcard of the ticket number counts.
+        const QString byKey = where + QStringLiteral(" And left(LogMsg, ") + QString::number(key.size()) +
+                              QStringLiteral(") = ") + QuotStr(key);
+        const QString remark = fileKey + QLatin1Char(':');
+        if (cnn.kind() == DbKind::PostgreSQL && cnn.pgHandle() && cnn.transactionDepth() > 0) {
+            // One look-up for both questions (the very row, and any row of the ticket key: the
+            // very row is one of those), sent with the savepoint.
+            gSQL = QStringLiteral("Select LogMsg") + byKey;
+            try {
+                const QStringList stored = scriptFirstColumn(
+                    cnn, QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL);
+                if (!stored.contains(logMsg)) {
+                    const QString mark = !status.isEmpty()  ? status
+                                         : stored.isEmpty() ? QString()
+                                                            : QStringLiteral("異常");
+                    WriteAPLog(QStringLiteral("TKLOG"), action, logMsg, remark + mark);
+                }
+                cnn.ReleaseSavepoint(kStepSavepoint);
+            } catch (...) {
+                backToSavepoint(cnn, kStepSavepoint);
+                throw;
+            }
+            return;
+        }
         guarded(cnn, [&] {
-            const QString type = TrimQuote(tkType.trimmed());
-            const QString no = TrimQuote(tkNo.trimmed());
-            const QString st = TrimQuote(store);
-            QString day = TrimQuote(date);
-            const QDateTime d = toDateValue(day);
-            if (d.isValid())
-                day = d.toString(QStringLiteral("yyyy/MM/dd"));
-            const QString logMsg =
-                type + QLatin1Char('_') + no + QLatin1Char('_') + st + QLatin1Char('_') + day;
-            const QString key = type + QLatin1Char('_') + no + QLatin1Char('_');
             QString mark = status;
-            const QString where =
-                QStringLiteral("Select RNo from xxAPLOG Where ProgID = 'TKLOG' And ActionID = ") +
-                QuotStr(action);
-            gSQL = where + QStringLiteral(" And LogMsg = ") + QuotStr(logMsg);
+            gSQL = QStringLiteral("Select RNo") + where + QStringLiteral(" And LogMsg = ") + QuotStr(logMsg);
             if (!cnn.OpenRecordset(gSQL)->EOF_())
                 return;
             if (mark.isEmpty()) {
-                // The ticket key as an exact prefix: no wildcard of the ticket number counts.
-                gSQL = where + QStringLiteral(" And left(LogMsg, ") + QString::number(key.size()) +
-                       QStringLiteral(") = ") + QuotStr(key);
+                gSQL = QStringLiteral("Select RNo") + byKey;
                 if (!cnn.OpenRecordset(gSQL)->EOF_())
                     mark = QStringLiteral("異常");
             }
-            WriteAPLog(QStringLiteral("TKLOG"), action, logMsg, fileKey + QLatin1Char(':') + mark);
+            WriteAPLog(QStringLiteral("TKLOG"), action, logMsg, remark + mark);
         });
     } catch (...) {
         ErrorReport(QStringLiteral("fmLoadDDFile_WriteTKLog"));
@@ -412,20 +569,89 @@ struct fmLoadDDFile::StoreDayLoad
     int posStore = -1, posUStore = -1, posDateS = -1, posDateU = -1, posType = -1, posDelMark = -1;
     bool tkiHasFileDate = false;
 
-    void flush()
+    // A section's batch whose last COPY may still be on its way: the server takes it while the
+    // next section is read. Nothing else may use its connection before it is settled.
+    struct Sent
     {
+        std::unique_ptr<TableTextBatch> batch;
+        int firstValueLine = 0;
+    };
+    Sent hqSent, storeSent;
+    // Both kinds of rows go to one database: every batch completes before the next statement.
+    bool oneDb() const { return hq == store; }
+
+    static void settle(Sent& sent)
+    {
+        if (!sent.batch)
+            return;
+        sent.batch->finish();
+        sent.batch.reset();
+    }
+
+    // Before any other statement on the headquarters connection.
+    void settleHq()
+    {
+        settle(hqSent);
         if (hqBatch)
-            hqBatch->flush();
+            hqBatch->finish();
+    }
+
+    void settleAll()
+    {
+        settleHq();
+        settle(storeSent);
         if (storeBatch)
-            storeBatch->flush();
+            storeBatch->finish();
     }
 
     void endSection()
     {
-        flush();
+        if (oneDb()) {
+            if (hqBatch)
+                hqBatch->flush();
+            if (storeBatch)
+                storeBatch->flush();
+        } else {
+            // Both databases take their rows at the same time.
+            for (auto [batch, sent] : {std::pair{&hqBatch, &hqSent}, std::pair{&storeBatch, &storeSent}}) {
+                if (!*batch)
+                    continue;
+                settle(*sent);
+                (*batch)->send();
+                sent->batch = std::move(*batch);
+                sent->firstValueLine = firstValueLine;
+            }
+        }
         hqBatch.reset();
         storeBatch.reset();
         table.clear();
+    }
+
+    // The line and record of a row that a batch refused, when one did.
+    bool failedRow(int& line, int& rec) const
+    {
+        for (const Sent* sent : {&hqSent, &storeSent})
+            if (sent->batch && sent->batch->failedLine() > 0) {
+                line = sent->batch->failedLine();
+                rec = line - sent->firstValueLine + 1;
+                return true;
+            }
+        for (const auto* batch : {hqBatch.get(), storeBatch.get()})
+            if (batch && batch->failedLine() > 0) {
+                line = batch->failedLine();
+                rec = line - firstValueLine + 1;
+                return true;
+            }
+        return false;
+    }
+
+    void addRow(std::unique_ptr<TableTextBatch>& batch, Sent& sent, SqlValueList&& values)
+    {
+        if (batch->addSends())
+            settle(sent);
+        batch->add(lineNo, std::move(values));
+        if (oneDb())
+            batch->finish();
     }
 
     // A section line: the table and where its rows go.
@@ -486,6 +712,7 @@ struct fmLoadDDFile::StoreDayLoad
                     tkiHasFileDate = true;
             }
             if (toHq) {
+                settleHq();
                 // The file's earlier ticket audit rows, by the file key as an exact prefix.
                 const QString prefix = fileKey + QLatin1Char(':');
                 gSQL = QStringLiteral("DELETE FROM xxAPLog") + QStringLiteral(" WHERE left(remark, ") +
@@ -494,10 +721,19 @@ struct fmLoadDDFile::StoreDayLoad
             }
             return;
         }
-        if (toHq)
-            hqBatch = std::make_unique<TableTextBatch>(*hq, table, columns, fileName, true);
-        if (toStore)
-            storeBatch = std::make_unique<TableTextBatch>(*store, table, columns, fileName, true);
+        // Without the types from the catalogue a batch asks the server for them.
+        if (toHq) {
+            const QVector<int> types = hqCatalogue->columnTypes(table, columns);
+            if (types.isEmpty())
+                settleHq();
+            hqBatch = std::make_unique<TableTextBatch>(*hq, table, columns, fileName, true, types);
+        }
+        if (toStore) {
+            const QVector<int> types = storeCatalogue->columnTypes(table, columns);
+            if (types.isEmpty())
+                settle(storeSent);
+            storeBatch = std::make_unique<TableTextBatch>(*store, table, columns, fileName, true, types);
+        }
     }
 
     void valueLine(const QString& line)
@@ -513,17 +749,18 @@ struct fmLoadDDFile::StoreDayLoad
         }
         if (hqBatch && storeBatch) {
             SqlValueList copy = values;
-            hqBatch->add(lineNo, std::move(copy));
+            addRow(hqBatch, hqSent, std::move(copy));
         } else if (hqBatch) {
-            hqBatch->add(lineNo, std::move(values));
+            addRow(hqBatch, hqSent, std::move(values));
             return;
         }
         if (storeBatch)
-            storeBatch->add(lineNo, std::move(values));
+            addRow(storeBatch, storeSent, std::move(values));
     }
 
     void mergeTicket(const SqlValueList& values)
     {
+        settleHq();
         const QString valuesList = joinSqlValues(values);
         const QString tkNo = valueAt(values, 0).text;
         const QString tkType = valueAt(values, posType).text;
@@ -642,9 +879,7 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
         Connection& hq = live(load.hq);
         Connection& store = live(load.store);
         reader.open(claimed);
-        load.hqCatalogue = std::make_unique<DDCatalogue>(hq);
-        load.storeCatalogue =
-            oneDb ? std::make_unique<DDCatalogue>(hq) : std::make_unique<DDCatalogue>(store);
+        std::tie(load.hqCatalogue, load.storeCatalogue) = DDCatalogue::readTogether(hq, store);
         // The store-day is cleared and loaded as one unit in each database.
         store.BeginTrans();
         if (!oneDb)
@@ -652,6 +887,7 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
         ClearStoreTxnData(pvStoreID, pvTxnDate);
         load.readAll(reader);
         load.endSection();
+        load.settleAll();
         gSQL = QStringLiteral("Update xxParam set ParamValue = ") +
                QuotVar(DBDateDisp(QDateTime::currentDateTime())).toString() +
                QStringLiteral(" Where ParamID = 'OPDATE' ");
@@ -663,23 +899,40 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
             hq.CommitTrans();
         result = true;
     } catch (...) {
-        // A row refused by a batch names its own line.
-        int failed = 0;
-        for (const auto* batch : {load.hqBatch.get(), load.storeBatch.get()})
-            if (batch && batch->failedLine() > 0)
-                failed = batch->failedLine();
-        if (failed > 0) {
-            load.lineNo = failed;
-            load.recNo = failed - load.firstValueLine + 1;
+        // A batch still on its way may have been refused before the failure found here: that
+        // refusal is the one reported. A row refused by a batch names its own line.
+        std::exception_ptr earlier;
+        for (TableTextBatch* batch : {load.hqSent.batch.get(), load.storeSent.batch.get(), load.hqBatch.get(),
+                                      load.storeBatch.get()}) {
+            try {
+                if (batch)
+                    batch->finish();
+            } catch (...) {
+                if (!earlier)
+                    earlier = std::current_exception();
+            }
         }
+        load.failedRow(load.lineNo, load.recNo);
         rollbackQuietly(load.store);
         rollbackQuietly(load.hq);
         WriteLog(gSQL);
-        ErrorLog(QStringLiteral("LoadDDfile_") + pvFileName + QStringLiteral("_ERR> Line: ") +
-                 QString::number(load.lineNo) + QStringLiteral(", Rec: ") + QString::number(load.recNo));
+        const QString where = QStringLiteral("LoadDDfile_") + pvFileName + QStringLiteral("_ERR> Line: ") +
+                              QString::number(load.lineNo) + QStringLiteral(", Rec: ") +
+                              QString::number(load.recNo);
+        if (earlier) {
+            try {
+                std::rethrow_exception(earlier);
+            } catch (...) {
+                ErrorLog(where);
+            }
+        } else {
+            ErrorLog(where);
+        }
     }
     load.hqBatch.reset();
     load.storeBatch.reset();
+    load.hqSent.batch.reset();
+    load.storeSent.batch.reset();
     try {
         reader.close();
     } catch (...) {
@@ -703,6 +956,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
     // One transaction for the file's statements; what ran before a failure is committed all
     // the same, as when every statement takes effect on its own.
     bool ownTrans = false;
+    QVector<CustReplacement> replacements;
     try {
         Connection& cnn = live(pCnt);
         reader.open(claimed);
@@ -732,15 +986,20 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             ++lineNo;
             if (lineNo % kYieldLines == 0)
                 sys().processEvents();
-            if (line.isEmpty())
+            if (line.isEmpty()) {
+                replaceCustomers(cnn, replacements);
                 throw Error(QStringLiteral("Empty line %1").arg(lineNo));
+            }
             const QStringList fields = line.split(QLatin1Char(','));
-            if (fields.size() <= posNo || fields.size() <= posName)
+            if (fields.size() <= posNo || fields.size() <= posName) {
+                replaceCustomers(cnn, replacements);
                 throw Error(QStringLiteral("Subscript out of range"), 9);
+            }
             SqlValueList values;
             try {
                 values = splitDDValueLine(line, HashRule::BothEnds);
             } catch (...) {
+                replaceCustomers(cnn, replacements); // the log keeps the order of the lines
                 // A line that holds no literal where a value belongs is refused like a failed insert.
                 WriteLog(QStringLiteral("無法新增客戶: ") + fields.at(posNo) + kCrLf +
                          QStringLiteral("原因: ") + kCrLf + QStringLiteral("     ") +
@@ -750,6 +1009,33 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             }
             const QString custNo = values.at(posNo).text;
             const QString custName = posName >= 0 ? values.at(posName).text : QString();
+            const bool removed = TrimQuote(custName).toUpper() == QLatin1String("X");
+            if (pvDeleteOldData == QLatin1String("Y") && cnn.kind() == DbKind::PostgreSQL &&
+                cnn.transactionDepth() > 0) {
+                // Replacing: the stored customer's delete (a delete of nothing when there is none)
+                // and the insert, each under its own savepoint.
+                CustReplacement r{QString(), custNo, removed};
+                if (!custNo.trimmed().isEmpty()) {
+                    gSQL = QStringLiteral("Delete from Cust where Custno = ") + custNo;
+                    r.script = QStringLiteral("SAVEPOINT ") + kDeleteSavepoint + QStringLiteral("; ") + gSQL +
+                               QStringLiteral("; RELEASE SAVEPOINT ") + kDeleteSavepoint;
+                }
+                if (!removed) {
+                    gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("CUST") + QStringLiteral(" ( ") +
+                           columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
+                           joinSqlValues(values) + QStringLiteral(" ) ");
+                    if (!r.script.isEmpty())
+                        r.script += QStringLiteral("; ");
+                    r.script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL +
+                                QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint;
+                    ++count;
+                }
+                if (!r.script.isEmpty())
+                    replacements.append(std::move(r));
+                if (replacements.size() >= kCustBatch)
+                    replaceCustomers(cnn, replacements);
+                continue;
+            }
             if (!custNo.trimmed().isEmpty()) {
                 bool skip = false;
                 guarded(cnn, [&] {
@@ -766,7 +1052,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 if (skip)
                     continue;
             }
-            if (TrimQuote(custName).toUpper() == QLatin1String("X"))
+            if (removed)
                 continue;
             gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("CUST") + QStringLiteral(" ( ") +
                    columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + joinSqlValues(values) +
@@ -779,6 +1065,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             }
             ++count;
         }
+        replaceCustomers(cnn, replacements);
         if (ownTrans) {
             ownTrans = false;
             cnn.CommitTrans();
@@ -786,6 +1073,12 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         pvRecCount = count;
         result = true;
     } catch (...) {
+        // The lines read before the failure take effect, as when each ran on its own.
+        try {
+            if (pCnt)
+                replaceCustomers(*pCnt, replacements);
+        } catch (...) {
+        }
         ErrorLog(QStringLiteral("LoadCust"));
         if (ownTrans) {
             try {

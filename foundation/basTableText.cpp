@@ -248,6 +248,9 @@ QVariant TrimQuote(const QVariant& value)
 namespace {
 
 constexpr int kBatchLines = 5000;
+// A COPY left on its way is taken by the server while the caller reads the next rows: smaller
+// batches keep both sides busy.
+constexpr int kOnTheWayLines = 400;
 const QString kBatchSavepoint = QStringLiteral("zel_loadtext");
 const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
 
@@ -276,18 +279,20 @@ class TableTextLoader
 {
 public:
     TableTextLoader(Connection& cnn, const QString& table, const QStringList& columns,
-                    const QString& filePath)
+                    const QString& filePath, const QVector<int>& columnTypes = {})
         : m_cnn(cnn), m_table(table), m_columns(columns.join(QLatin1Char(','))),
           m_columnCount(columns.size()), m_filePath(filePath), m_inTrans(cnn.transactionDepth() > 0)
     {
         if (cnn.kind() == DbKind::PostgreSQL) {
             m_pg = cnn.pgHandle();
-            if (m_pg)
+            if (m_pg && columnTypes.size() == m_columnCount)
+                m_types = columnTypes;
+            else if (m_pg)
                 readColumnTypes();
         } else if (cnn.kind() == DbKind::SQLite) {
             m_sqlite = cnn.sqliteHandle();
         }
-        m_rows.reserve(kBatchLines);
+        m_rows.reserve(batchLines());
     }
 
     void add(int lineNo, SqlValueList&& values)
@@ -295,14 +300,44 @@ public:
         m_rows.append(PendingRow{lineNo, std::move(values)});
         if (!m_pg && !m_sqlite)
             flush();
-        else if (m_rows.size() >= kBatchLines)
-            flush();
+        else if (m_rows.size() >= batchLines())
+            send();
     }
+
+    // True when the next add() sends the rows gathered so far.
+    bool addSends() const { return (!m_pg && !m_sqlite) || m_rows.size() + 1 >= batchLines(); }
 
     void flush()
     {
+        send();
+        finish();
+    }
+
+    // Sends the rows gathered so far. A COPY on PostgreSQL with failFast is left on its way: its
+    // outcome is read by finish() (or the next send()), and until then nothing else may use the
+    // connection. Everything else completes here.
+    void send()
+    {
+        finish();
         if (m_rows.isEmpty())
             return;
+        if (m_pg && m_failFast) {
+            bool all = true;
+            for (const PendingRow& row : std::as_const(m_rows))
+                if (!copyable(row.values)) {
+                    all = false;
+                    break;
+                }
+            if (all) {
+                m_sent.swap(m_rows);
+                m_rows.clear();
+                m_rows.reserve(batchLines());
+                if (!sendCopy(copyText(m_sent, 0, m_sent.size())))
+                    failCopy(m_sent, 0, m_sent.size());
+                m_pending = true;
+                return;
+            }
+        }
         if (m_pg)
             flushPostgres();
         else if (m_sqlite)
@@ -313,6 +348,20 @@ public:
         gSQL = insertSql(m_rows.constLast().values);
         m_rows.clear();
     }
+
+    // Waits for a COPY left on its way; a refused row throws as in flush().
+    void finish()
+    {
+        if (!m_pending)
+            return;
+        m_pending = false;
+        if (!drainResults())
+            failCopy(m_sent, 0, m_sent.size());
+        gSQL = insertSql(m_sent.constLast().values);
+        m_sent.clear();
+    }
+
+    qsizetype batchLines() const { return m_pg && m_failFast ? kOnTheWayLines : kBatchLines; }
 
 private:
     QString insertSql(const SqlValueList& values) const
@@ -354,7 +403,6 @@ public:
     int failedLine() const { return m_failedLine; }
 
 private:
-
     // ---- PostgreSQL: COPY, falling back to the statements of the lines ----
 
     void readColumnTypes()
@@ -404,37 +452,80 @@ private:
         }
     }
 
-    void copyRows(qsizetype from, qsizetype to)
+    QByteArray copyText(const QVector<PendingRow>& rows, qsizetype from, qsizetype to) const
     {
+        qsizetype size = 0;
+        for (qsizetype r = from; r < to; ++r)
+            for (const SqlValue& v : rows[r].values)
+                size += v.text.size() + 1;
         QString text;
-        text.reserve((to - from) * 96);
+        text.reserve(size + size / 8 + 16);
         for (qsizetype r = from; r < to; ++r) {
-            const SqlValueList& values = m_rows[r].values;
+            const SqlValueList& values = rows[r].values;
             for (qsizetype k = 0; k < values.size(); ++k) {
                 if (k > 0)
                     text += QLatin1Char('\t');
-                appendCopyField(text, values[k]);
+                appendCopyValue(text, values[k]);
             }
             text += QLatin1Char('\n');
         }
-        const QByteArray data = text.toUtf8();
-        if (m_failFast) {
-            // No way back inside the caller's transaction: the refused row is told from the
-            // server's report ("COPY table, line n").
-            if (runCopy(data))
-                return;
-            qsizetype at = from;
-            const QRegularExpressionMatch m =
-                QRegularExpression(QStringLiteral("line (\\d+)")).match(m_copyContext);
-            if (m.hasMatch())
-                at = qBound(from, from + m.captured(1).toLongLong() - 1, to - 1);
-            m_failedLine = m_rows[at].lineNo;
-            gSQL = insertSql(m_rows[at].values);
-            try {
-                throw DbError(m_copyError.trimmed(), -1);
-            } catch (...) {
-                rethrowForLine(m_failedLine, m_filePath);
+        return text.toUtf8();
+    }
+
+    // appendCopyField, with the common values (a bare number, a text that needs no escape)
+    // copied in one piece.
+    static void appendCopyValue(QString& out, const SqlValue& v)
+    {
+        const QString& t = v.text;
+        const qsizetype n = t.size();
+        if (v.kind == SqlLiteralKind::Number && n > 0 && !t.front().isSpace() && !t.back().isSpace()) {
+            out += t;
+            return;
+        }
+        if (v.kind == SqlLiteralKind::Text && n >= 2 && t.front() == QLatin1Char('\'') &&
+            t.back() == QLatin1Char('\'')) {
+            const QStringView inner = QStringView(t).mid(1, n - 2);
+            bool plain = true;
+            for (QChar c : inner) {
+                const char16_t u = c.unicode();
+                if (u == '\'' || u == '\\' || u == '\t' || u == '\r' || u == '\n') {
+                    plain = false;
+                    break;
+                }
             }
+            if (plain) {
+                out += inner;
+                return;
+            }
+        }
+        appendCopyField(out, v);
+    }
+
+    // A COPY refused without a way back inside the caller's transaction: the refused row is
+    // told from the server's report ("COPY table, line n").
+    [[noreturn]] void failCopy(const QVector<PendingRow>& rows, qsizetype from, qsizetype to)
+    {
+        qsizetype at = from;
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("line (\\d+)")).match(m_copyContext);
+        if (m.hasMatch())
+            at = qBound(from, from + m.captured(1).toLongLong() - 1, to - 1);
+        m_failedLine = rows[at].lineNo;
+        gSQL = insertSql(rows[at].values);
+        try {
+            throw DbError(m_copyError.trimmed(), -1);
+        } catch (...) {
+            rethrowForLine(m_failedLine, m_filePath);
+        }
+    }
+
+    void copyRows(qsizetype from, qsizetype to)
+    {
+        const QByteArray data = copyText(m_rows, from, to);
+        if (m_failFast) {
+            if (!runCopy(data))
+                failCopy(m_rows, from, to);
+            return;
         }
         if (m_inTrans)
             m_cnn.Savepoint(kBatchSavepoint);
@@ -453,13 +544,24 @@ private:
             insertRow(m_rows[r]);
     }
 
-    bool runCopy(const QByteArray& data)
+    bool runCopy(const QByteArray& data) { return sendCopy(data) && drainResults(); }
+
+    // Starts the COPY and sends its rows; its outcome is left to drainResults(). False (the
+    // results read) when the COPY did not start or its rows could not be sent.
+    bool sendCopy(const QByteArray& data)
     {
         const QByteArray command = (QStringLiteral("COPY ") + m_table + QStringLiteral(" ( ") + m_columns +
                                     QStringLiteral(" ) FROM STDIN"))
                                        .toUtf8();
+        m_copyError.clear();
+        m_copyContext.clear();
         PGresult* r = PQexec(m_pg, command.constData());
         const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+        if (!started && r) {
+            m_copyError = QString::fromUtf8(PQresultErrorMessage(r));
+            const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
+            m_copyContext = context ? QString::fromUtf8(context) : QString();
+        }
         PQclear(r);
         if (!started) {
             drainResults();
@@ -471,9 +573,13 @@ private:
             ok = PQputCopyData(m_pg, data.constData() + off, int(qMin(kChunk, data.size() - off))) == 1;
         if (PQputCopyEnd(m_pg, ok ? nullptr : "copy data could not be sent") != 1)
             ok = false;
-        if (!drainResults())
-            ok = false;
-        return ok;
+        if (!ok) {
+            drainResults();
+            if (m_copyError.isEmpty())
+                m_copyError = QString::fromUtf8(PQerrorMessage(m_pg));
+            return false;
+        }
+        return true;
     }
 
     // Reads the results left on the connection; false when one of them is an error.
@@ -604,6 +710,8 @@ private:
     sqlite3* m_sqlite = nullptr;
     QVector<int> m_types;
     QVector<PendingRow> m_rows;
+    QVector<PendingRow> m_sent; // the rows of a COPY on its way
+    bool m_pending = false;
     int m_failedLine = 0;
     QString m_copyError, m_copyContext;
 
@@ -617,16 +725,17 @@ public:
 
 struct TableTextBatch::Impl
 {
-    Impl(Connection& cnn, const QString& table, const QStringList& columns, const QString& source)
-        : loader(cnn, table, columns, source)
+    Impl(Connection& cnn, const QString& table, const QStringList& columns, const QString& source,
+         const QVector<int>& types)
+        : loader(cnn, table, columns, source, types)
     {
     }
     TableTextLoader loader;
 };
 
 TableTextBatch::TableTextBatch(Connection& cnn, const QString& table, const QStringList& columns,
-                               const QString& source, bool failFast)
-    : d(std::make_unique<Impl>(cnn, table, columns, source))
+                               const QString& source, bool failFast, const QVector<int>& columnTypes)
+    : d(std::make_unique<Impl>(cnn, table, columns, source, columnTypes))
 {
     d->loader.m_failFast = failFast && cnn.transactionDepth() > 0;
 }
@@ -641,6 +750,21 @@ void TableTextBatch::add(int lineNo, SqlValueList&& values)
 void TableTextBatch::flush()
 {
     d->loader.flush();
+}
+
+void TableTextBatch::send()
+{
+    d->loader.send();
+}
+
+void TableTextBatch::finish()
+{
+    d->loader.finish();
+}
+
+bool TableTextBatch::addSends() const
+{
+    return d->loader.addSends();
 }
 
 int TableTextBatch::failedLine() const

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 #include <memory>
 
 namespace zel {
@@ -41,17 +42,27 @@ bool LoadTextToDB(const QString& filePath, const QString& table, const Connectio
 // description, failedLine() gives it); the rows before it are in. The table and column names
 // must have been checked by the caller (plain names of the target table). With failFast, for a
 // caller that rolls its whole transaction back after any failure, PostgreSQL batches run
-// without savepoints and a refused row leaves the transaction aborted.
+// without savepoints and a refused row leaves the transaction aborted. columnTypes, when the
+// caller knows them, are the ADO data types of the columns in their order (on PostgreSQL this
+// saves asking the server for them).
 class TableTextBatch
 {
 public:
     TableTextBatch(Connection& cnn, const QString& table, const QStringList& columns, const QString& source,
-                   bool failFast = false);
+                   bool failFast = false, const QVector<int>& columnTypes = {});
     ~TableTextBatch();
     TableTextBatch(const TableTextBatch&) = delete;
     TableTextBatch& operator=(const TableTextBatch&) = delete;
     void add(int lineNo, SqlValueList&& values);
     void flush();
+    // flush() in two halves, for a caller that works on while the server takes a batch: send()
+    // sends the rows gathered so far, finish() waits for the outcome (a refused row throws as
+    // in flush()). With failFast on PostgreSQL a COPY stays on its way between them, and until
+    // finish() (or the next send() or add() that sends) nothing else may use the connection;
+    // everything else completes in send(). add() sends when addSends() is true.
+    void send();
+    void finish();
+    bool addSends() const;
     int failedLine() const;
 
 private:

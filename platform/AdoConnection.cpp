@@ -1142,6 +1142,11 @@ void Connection::RollbackToSavepoint(const QString& name)
         applyCommandTimeout();
 }
 
+int pgAdoType(int oid)
+{
+    return pgType(oid, QMetaType());
+}
+
 // ---- Connection: catalogue and handles ------------------------------------------------------
 
 namespace {

@@ -100,6 +100,10 @@ private:
 };
 using RecordsetPtr = std::unique_ptr<Recordset>;
 
+// The ADO data type that Recordset::fieldInfo reports for a PostgreSQL column of the type with
+// that OID (for a domain, the OID of its base type).
+int pgAdoType(int oid);
+
 class Connection
 {
 public:

@@ -296,12 +296,30 @@ TEST_P(DDLoad, RowRefusedByTheDatabaseNamesItsLine)
         QStringLiteral("TABLECSV_PUNCHCARD"),      QStringLiteral("StoreID,OPDate,UserID"),
         QStringLiteral("'001',#2024/03/01#,'E1'"), QStringLiteral("'001',#2024/03/01#,'E2'"),
         QStringLiteral("'001','no date','E3'"),    QStringLiteral("'001',#2024/03/01#,'E4'")};
-    write(QStringLiteral("DD20240301_001.txt"), lines);
-    EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
-                                       QStringLiteral("2024/03/01")));
-    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 5, Rec: 3"))) << errorLog().toStdString();
-    EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 0);
-    EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 0);
+    // The refusal may come back while later sections are read: it still names its own line and
+    // record, and it is the failure reported, whatever follows it.
+    const QList<QStringList> after = {
+        {},
+        {QStringLiteral("TABLECSV_OCHECK"), QStringLiteral("StoreID,CheckNo"), QStringLiteral("'001','C1'")},
+        {QStringLiteral("TABLECSV_OCHECK"), QStringLiteral("StoreID,CheckNo"), QStringLiteral("'001',C1")},
+        {QStringLiteral("TABLECSV_TK_I"),
+         QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark"),
+         QStringLiteral("'5','GIFT','A01',#2024/03/01#,,,''")}};
+    for (const QStringList& rest : after) {
+        SCOPED_TRACE(rest.join(QLatin1Char('|')).toStdString());
+        QFile::remove(gErrFile);
+        write(QStringLiteral("DD20240301_001.txt"), lines + rest);
+        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                           QStringLiteral("2024/03/01")));
+        const QString log = errorLog();
+        EXPECT_TRUE(log.contains(QStringLiteral("_ERR> Line: 5, Rec: 3"))) << log.toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("no date"))) << log.toStdString();
+        for (const QString& table : {QStringLiteral("PUNCHCARD"), QStringLiteral("OCHECK")}) {
+            EXPECT_EQ(count(hq, table), 0);
+            EXPECT_EQ(count(st, table), 0);
+        }
+        EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
+    }
 }
 
 TEST_P(DDLoad, TicketMergeAndItsAuditRows)
@@ -365,12 +383,16 @@ TEST_P(DDLoad, ClearingIgnoresFailedDeletesAndTheClosingStepFailsTheWholeDay)
     // A store database without ProdRPT: its delete fails inside the day's transaction and the
     // load goes on; the section reaches the headquarters only.
     st->Execute(QStringLiteral("DROP TABLE ProdRPT"));
+    // The store's delete after the failing one still runs.
+    st->Execute(QStringLiteral("INSERT INTO ProdH (StoreID, OPDate, Remark) VALUES ('001', ") +
+                QuotDate(QStringLiteral("2024/03/01")) + QStringLiteral(", 'old')"));
     const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
     tools::writeStoreDay(day, inDir);
     const QString name = day.files.first().name;
     ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
         << errorLog().toStdString();
     EXPECT_EQ(count(hq, QStringLiteral("ProdRPT")), rowsOf(day, QStringLiteral("ProdRPT")));
+    EXPECT_EQ(count(st, QStringLiteral("ProdH")), rowsOf(day, QStringLiteral("ProdH")));
     EXPECT_EQ(count(st, QStringLiteral("OCHECK")), rowsOf(day, QStringLiteral("OCHECK")));
 
     // Without xxParam the closing step fails after every row was sent: nothing stays.
@@ -422,6 +444,22 @@ TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
                                QStringLiteral("N"), hq, n));
     EXPECT_EQ(n, 0);
     EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustName = 'Amy'")), 1);
+
+    // A line that the database refuses is logged and counted; the lines after it go in.
+    const qsizetype refusedBefore = runLog().count(QStringLiteral("無法新增客戶: "));
+    write(QStringLiteral("DDCD20240305_001.txt"),
+          {QStringLiteral("CustNO,CustName,BirthDate"), QStringLiteral("#V1#,#Amy#,#no date#"),
+           QStringLiteral("#V7#,#Ann#,NULL")});
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240305_001.txt")),
+                               QStringLiteral("Y"), hq, n))
+        << errorLog().toStdString();
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V7'")), 1);
+    if (hq->kind() == DbKind::PostgreSQL) {
+        // The refused insert leaves the stored customer's delete done, as when the two ran apart.
+        EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V1'")), 0);
+        EXPECT_EQ(runLog().count(QStringLiteral("無法新增客戶: ")), refusedBefore + 1);
+    }
 
     // An empty line or an unknown column fails the load; the file comes back.
     write(QStringLiteral("DDCD20240303_001.txt"),
