@@ -79,26 +79,6 @@ template <typename F> void guarded(Connection& cnn, F&& step)
         cnn.ReleaseSavepoint(kStepSavepoint);
 }
 
-// Statements separated by ";" as one request. On PostgreSQL it goes through libpq itself: the
-// Qt driver reads the outcome of the first statement only, so that a later one could fail
-// unseen.
-void executeScript(Connection& cnn, const QString& sql)
-{
-    pg_conn* pg = cnn.kind() == DbKind::PostgreSQL ? cnn.pgHandle() : nullptr;
-    if (!pg) {
-        cnn.Execute(sql);
-        return;
-    }
-    PGresult* r = PQexec(pg, sql.toUtf8().constData());
-    const ExecStatusType st = PQresultStatus(r);
-    const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
-    const QString message =
-        ok ? QString() : QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-    PQclear(r);
-    if (!ok)
-        throw DbError(message);
-}
-
 // The first column of the rows of the last statement of a script, as texts (PostgreSQL).
 QStringList scriptFirstColumn(Connection& cnn, const QString& sql)
 {
@@ -125,7 +105,7 @@ void guardedStatement(Connection& cnn, const QString& sql)
         return;
     }
     try {
-        executeScript(cnn, QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+        cnn.Execute(QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
                                QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint);
     } catch (...) {
         // The savepoint was set before the statement failed (a failing SAVEPOINT itself leaves
@@ -150,7 +130,7 @@ void ignoredDeletes(Connection& cnn, const QStringList& statements)
                       QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
         gSQL = statements.constLast();
         try {
-            executeScript(cnn, script);
+            cnn.Execute(script);
             return;
         } catch (...) {
             backToSavepoint(cnn, kStepSavepoint);
@@ -177,7 +157,7 @@ constexpr int kCustBatch = 100;
 void replaceCustomer(Connection& cnn, const CustReplacement& r)
 {
     try {
-        executeScript(cnn, r.script);
+        cnn.Execute(r.script);
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         // The insert's savepoint stands only when the delete went through.
@@ -204,7 +184,7 @@ void replaceCustomers(Connection& cnn, QVector<CustReplacement>& pending)
             script += r.script + QStringLiteral("; ");
         script += QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
         try {
-            executeScript(cnn, script);
+            cnn.Execute(script);
             pending.clear();
             return;
         } catch (...) {

@@ -907,6 +907,39 @@ qint64 Connection::runCounted(const QString& sql, const QVariantList* params)
     return q.numRowsAffected();
 }
 
+namespace {
+
+// Runs a request of one or more statements through libpq: the rows affected by the last one
+// (-1 when it returned rows), or the first failure as a DbError.
+qint64 executePg(pg_conn* pg, const QString& sql)
+{
+    PGresult* r = PQexec(pg, sql.toUtf8().constData());
+    const ExecStatusType st = PQresultStatus(r);
+    qint64 affected = 0;
+    QString message;
+    switch (st) {
+    case PGRES_COMMAND_OK:
+        affected = QByteArray(PQcmdTuples(r)).toLongLong();
+        break;
+    case PGRES_TUPLES_OK:
+        affected = -1;
+        break;
+    case PGRES_EMPTY_QUERY:
+        break;
+    default:
+        message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+        if (message.isEmpty())
+            message = QStringLiteral("Unknown database error");
+        break;
+    }
+    PQclear(r);
+    if (!message.isEmpty())
+        throw DbError(message);
+    return affected;
+}
+
+} // namespace
+
 void Connection::Execute(const QString& sql, qint64* recordsAffected)
 {
     requireOpen();
@@ -921,6 +954,10 @@ void Connection::Execute(const QString& sql, qint64* recordsAffected)
         } else {
             affected = runCounted(statements.isEmpty() ? sql : statements.first(), nullptr);
         }
+    } else if (pg_conn* pg = pgHandle()) {
+        // The Qt driver reports the outcome of the first statement of a request only, so a
+        // later one could fail unseen; libpq stops at the first failure and returns it.
+        affected = executePg(pg, sql);
     } else {
         affected = runCounted(sql, nullptr);
     }

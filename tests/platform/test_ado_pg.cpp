@@ -177,6 +177,19 @@ TEST(AdoPostgres, CountsTextsAndBoundValues)
     EXPECT_EQ(rs->value(2), QVariant(QStringLiteral("2024-01-05 13:07:09")));
 
     EXPECT_THROW(cnn->Execute(QStringLiteral("SELECT * FROM nosuch")), DbError);
+
+    // A request of several statements counts its last one, and a failure after the first is
+    // not hidden (the whole request is then undone).
+    cnn->Execute(QStringLiteral("INSERT INTO t (s) VALUES ('m1'); UPDATE t SET s = 'm2' WHERE s LIKE 'm%' OR s = 'a'"),
+                 &n);
+    EXPECT_EQ(n, 2);
+    try {
+        cnn->Execute(QStringLiteral("INSERT INTO t (s) VALUES ('m3'); INSERT INTO nosuch VALUES (1)"));
+        ADD_FAILURE() << "the failing second statement went unseen";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("nosuch"))) << e.description().toStdString();
+    }
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM t WHERE s = 'm3'")), QStringLiteral("0"));
 }
 
 TEST(AdoPostgres, SavepointKeepsATransactionAfterAFailedStatement)
