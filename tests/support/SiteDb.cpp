@@ -3,6 +3,7 @@
 #include "PgTestDb.h"
 #include "platform/AdoConnection.h"
 #include "platform/Error.h"
+#include "tools/lib/DemoSite.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -326,47 +327,11 @@ void SiteDb::createSqlite(int storeCount)
     }
 }
 
-QStringList SiteDb::splitSqlScript(const QString& text)
-{
-    QStringList statements;
-    QString current;
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
-            continue;
-        current += line + QLatin1Char('\n');
-        if (trimmed.endsWith(QLatin1Char(';'))) {
-            statements << current.trimmed();
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        statements << current.trimmed();
-    return statements;
-}
+QStringList SiteDb::splitSqlScript(const QString& text) { return tools::splitSqlScript(text); }
 
 void SiteDb::applySqliteScript(const QString& dbFile, const QString& scriptFile)
 {
-    QFile f(scriptFile);
-    if (!f.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("cannot read ") + scriptFile);
-    const QStringList statements = splitSqlScript(QString::fromUtf8(f.readAll()));
-    if (!QFile::exists(dbFile)) {
-        QFile empty(dbFile);  // an empty file is an empty SQLite database
-        if (!empty.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("cannot create ") + dbFile);
-    }
-    Connection c;
-    c.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dbFile);
-    c.Open();
-    c.BeginTrans();
-    for (const QString& s : statements)
-        c.Execute(s);
-    c.CommitTrans();
-    c.Close();
+    tools::applySqlScriptFile(dbFile, scriptFile);
 }
 
 } // namespace zel::test

@@ -70,27 +70,6 @@ QString scriptDir(const QString& given)
     return QFileInfo(found).absolutePath();
 }
 
-QStringList splitScript(const QString& text)
-{
-    QStringList statements;
-    QString current;
-    for (QString line : text.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
-        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
-            continue;
-        current += line + QLatin1Char('\n');
-        if (trimmed.endsWith(QLatin1Char(';'))) {
-            statements << current.trimmed();
-            current.clear();
-        }
-    }
-    if (!current.trimmed().isEmpty())
-        statements << current.trimmed();
-    return statements;
-}
-
 // A password of letters and digits that no one misreads (no 0/O, 1/l/I).
 QString newPassword()
 {
@@ -171,9 +150,30 @@ bool demoSiteExists(const QString& root)
     return QFileInfo::exists(demoHqFile(root));
 }
 
+QStringList splitSqlScript(const QString& text)
+{
+    QStringList statements;
+    QString current;
+    for (QString line : text.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("--")))
+            continue;
+        current += line + QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            statements << current.trimmed();
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements << current.trimmed();
+    return statements;
+}
+
 void applySqlScriptFile(const QString& dbFile, const QString& scriptFile)
 {
-    const QStringList statements = splitScript(utf8File(scriptFile));
+    const QStringList statements = splitSqlScript(utf8File(scriptFile));
     if (!QFile::exists(dbFile)) {
         QFile empty(dbFile); // an empty file is an empty SQLite database
         if (!empty.open(QIODevice::WriteOnly))

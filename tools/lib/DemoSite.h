@@ -68,8 +68,12 @@ bool demoSiteExists(const QString& root);
 // headquarters file appears only when everything else is in place.
 DemoSiteResult buildDemoSite(const DemoSiteOptions& options);
 
-// A plain SQL script applied to a database file in one transaction: "--" comment lines dropped,
-// each statement ending at a ";" that ends a line. Throws zel::DbError or zel::Error.
+// The statements of a plain SQL script: "--" comment lines and empty lines dropped, each
+// statement ending at a ";" that ends a line (CR LF or LF).
+QStringList splitSqlScript(const QString& text);
+
+// A plain SQL script applied to a database file in one transaction, split as above. Throws
+// zel::DbError or zel::Error.
 void applySqlScriptFile(const QString& dbFile, const QString& scriptFile);
 
 // Loads a TABLECSV file into the connection's database in one transaction: each section empties
