@@ -17,6 +17,7 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QStyle>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -99,7 +100,9 @@ frmXXLogin::frmXXLogin()
     Label2 = new QLabel(QStringLiteral("密碼:"), Frame1);
     Label2->setObjectName(QStringLiteral("Label2"));
     form::place(Label2, 600, 840, 800, 360);
-    imgEnterPWD = new QLabel(QStringLiteral("🔑"), Frame1);
+    // A picture from the style: no font on the machine is needed to draw it.
+    imgEnterPWD = new QLabel(Frame1);
+    imgEnterPWD->setPixmap(imgEnterPWD->style()->standardIcon(QStyle::SP_ArrowRight).pixmap(16, 16));
     imgEnterPWD->setObjectName(QStringLiteral("imgEnterPWD"));
     form::place(imgEnterPWD, 120, 800, 420, 420);
     txtUserPWD = new QLineEdit(Frame1);
