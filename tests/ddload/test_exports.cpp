@@ -408,10 +408,8 @@ TEST_P(ExportButtons, CustomerFileButtonAndLoadLogText)
     const QString target = out + QStringLiteral("/log.csv");
     writeAnsiText(target, QStringLiteral("old\r\n"));
     whenModalShown([target](QWidget* w) {
-        if (auto* d = qobject_cast<QFileDialog*>(w)) {
-            d->selectFile(target);
-            QMetaObject::invokeMethod(d, "accept");
-        }
+        if (auto* d = qobject_cast<QFileDialog*>(w))
+            chooseFile(d, target);
     });
     form->cmdExportTXT_Click();
     EXPECT_EQ(form->elaMsg->Caption(), QStringLiteral("轉出完成"));

@@ -127,9 +127,7 @@ TEST_F(LogTest, SaveWritesCommaTextUnderTheProposedName)
         ASSERT_NE(d, nullptr);
         ASSERT_EQ(d, f.CommonDialog1);
         proposed = d->selectedFiles().value(0);
-        d->setDirectory(dir.path());
-        d->selectFile(QFileInfo(proposed).fileName());
-        QMetaObject::invokeMethod(d, "accept");
+        test::chooseFile(d, dir.filePath(QFileInfo(proposed).fileName()));
     });
     QTest::mouseClick(f.cmdSave, Qt::LeftButton);
     const QString name = QStringLiteral("Log") + programName() + QStringLiteral(".txt");

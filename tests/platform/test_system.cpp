@@ -1,6 +1,7 @@
 // The system services: real processes held by their handles, killing by id, the shell, the
 // Qt message and input boxes, the busy pointer, and the recording stand-in for the tests.
 #include "platform/SystemServices.h"
+#include "support/ModalHelper.h"
 
 #include <QApplication>
 #include <QDir>
@@ -49,18 +50,7 @@ void writeScript(const QString& path, const QByteArray& body, bool executable)
     f.setPermissions(perms);
 }
 
-// Runs `act` once the next modal dialog is shown (polled from the event loop).
-void whenModalShown(std::function<void(QWidget*)> act, int tries = 200)
-{
-    QTimer::singleShot(20, [act, tries] {
-        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
-            act(w);
-            return;
-        }
-        if (tries > 0)
-            whenModalShown(act, tries - 1);
-    });
-}
+using zel::test::whenModalShown;
 
 QAbstractButton* buttonWithText(QWidget* dialog, const QString& text)
 {
