@@ -254,6 +254,7 @@ protected:
 
 private:
     void status(const QString& text);
+    bool leftWhileSettling(const QString& dir, int row);
     // The file step of a run: the error text of the row, empty when the file was loaded.
     QString fullRunFile(const QString& dir, const QString& fileName);
     QString selectedRunFile(const QString& dir, const QString& fileName);

@@ -116,10 +116,8 @@ QString fmLoadDDFile::loadMenuFile(const QString& storeID, const QString& path)
 
 QString fmLoadDDFile::loadStoreDay(const QString& storeID, const QString& name, const QString& path, bool selectedRun)
 {
-    if (!selectedRun) {
-        status(QStringLiteral("處理交易檔:") + path);
-        sys().processEvents();
-    }
+    status(QStringLiteral("處理交易檔:") + path);
+    sys().processEvents();
     const QString opDate = opDateOf(name, false);
     if (!LoadStoreDDfile(path, storeID, opDate)) {
         gMsg = QStringLiteral("交易檔名:") + path;
@@ -141,6 +139,16 @@ QString fmLoadDDFile::loadStoreDay(const QString& storeID, const QString& name, 
         sys().processEvents();
     }
     return QString();
+}
+
+// A file that its store is still writing is not claimed: the row says so, with no notice,
+// question or audit row, and the next run takes the file.
+bool fmLoadDDFile::leftWhileSettling(const QString& dir, int row)
+{
+    if (!DDFileSettling(AddSep(dir, QStringLiteral("\\")) + fgList->TextMatrix(row, 0)))
+        return false;
+    fgList->setTextMatrix(row, 1, settlingStatus());
+    return true;
 }
 
 QString fmLoadDDFile::fullRunFile(const QString& dir, const QString& fileName)
@@ -230,6 +238,8 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
                 setRunning(true, true);
                 started.start();
                 for (int row = fgList->FixedRows(); row < fgList->Rows() && self; ++row) {
+                    if (leftWhileSettling(dir, row))
+                        continue;
                     const QString err = fullRunFile(dir, fgList->TextMatrix(row, 0));
                     sys().processEvents();
                     if (!self)
@@ -281,6 +291,8 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
             started.start();
             bool goOn = true;
             for (int row : std::as_const(rows)) {
+                if (leftWhileSettling(dir, row))
+                    continue;
                 const QString err = selectedRunFile(dir, fgList->TextMatrix(row, 0));
                 if (!self)
                     return;

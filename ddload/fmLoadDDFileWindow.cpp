@@ -551,6 +551,8 @@ void fmLoadDDFile::InitForm()
             g->setColHidden(1, true);
             g->setGridSelectionMode(FlexGrid::SelectionByRow);
         }
+        // The clearing page works on every store the user selects: its list takes several.
+        fgStore[1]->setGridSelectionMode(FlexGrid::SelectionListBox);
 
         const QDate today = QDate::currentDate();
         txtProcDate->setText(today.toString(QStringLiteral("yyyy/MM")) + QStringLiteral("/01"));

@@ -50,6 +50,9 @@ inline QString gIdentitySQL;
 inline QString gSQL;
 inline qint64 gRecAff = 0;
 inline QString gMsg;
+// The shared scratch recordset: a look-up that keeps its result here leaves it for whoever
+// reads it next.
+inline RecordsetPtr gRS;
 
 } // namespace zel
 

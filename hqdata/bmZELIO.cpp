@@ -10,6 +10,7 @@
 #include "platform/SystemServices.h"
 #include "platform/WinPath.h"
 
+#include <cmath>
 #include <QDir>
 #include <QVector>
 
@@ -129,6 +130,17 @@ QString GetBackupDir(const QString& DefaultDir)
     return result;
 }
 
+namespace {
+
+// Sums read back as binary floating point (a REAL column sums 0.1 + 0.2 to 0.30000000000000004)
+// are compared at the four decimals that the amount columns hold.
+bool sameToFourDecimals(double a, double b)
+{
+    return std::llround(a * 10000.0) == std::llround(b * 10000.0);
+}
+
+} // namespace
+
 bool CheckTxnData(ConnectionPtr& conn, const QString& OPDate)
 {
     try {
@@ -149,14 +161,14 @@ bool CheckTxnData(ConnectionPtr& conn, const QString& OPDate)
                                  QStringLiteral(" Where opdate = ") + QuotDate(OPDate));
         if (!rs->EOF_())
             closing = numberOf(*rs, QStringLiteral("checkamt"));
-        if (billTotal != closing)
+        if (!sameToFourDecimals(billTotal, closing))
             return false;
         double itemTotal = 0;
         rs = conn->OpenRecordset(QStringLiteral("Select sum(Amt) as sumAmt from Orderi") +
                                  QStringLiteral(" Where opdate = ") + QuotDate(OPDate));
         if (!rs->EOF_())
             itemTotal = numberOf(*rs, QStringLiteral("SumAmt"));
-        return orderTotal == itemTotal;
+        return sameToFourDecimals(orderTotal, itemTotal);
     } catch (...) {
         ErrorReport(QStringLiteral("bmZELIO_CheckTxnData"));
         return false;

@@ -665,8 +665,12 @@ void FlexGrid::setGridSelectionMode(GridSelection mode)
         setSelectionMode(ExtendedSelection);
         break;
     case SelectionListBox:
+        // A list box's selection is apart from the current row: it starts empty, not with the
+        // cell or row that the previous mode selected.
         setSelectionBehavior(SelectRows);
         setSelectionMode(ExtendedSelection);
+        if (!m_model->deferred())
+            selectionModel()->clearSelection();
         break;
     }
     syncViewCurrent();

@@ -5,6 +5,8 @@
 #include "support/ModalHelper.h"
 #include "support/SiteDb.h"
 
+#include <QTest>
+
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/frmMsg.h"
 #include "dialogs/frmPrint.h"
@@ -299,6 +301,24 @@ TEST_F(LoaderSite, FullRunRecordsFailedCustomerFilesAndChecksTheFolder)
               QStringLiteral("Q:\\EMPTY"));
 }
 
+TEST_F(LoaderSite, RunsLeaveAFileStillBeingWrittenForTheNextRun)
+{
+    const tools::DDStoreDay sd = tools::generateStoreDay(QStringLiteral("001"), day(QDate(2024, 3, 1)));
+    const QString dd = tools::ddFileName(QStringLiteral("DD"), QDate(2024, 3, 1), QStringLiteral("001"));
+    writeFile(inPath(dd), sd.files.first().lines);
+    writeAnsiText(gIniFile, QStringLiteral("[PARAM]\r\nDDSettleSeconds=3600\r\n"));
+    list();
+    form->cmdLoadDDfiles_Click();
+    form->fgList->setIsSelected(1, true);
+    form->cmdLoadSelectFile_Click();
+    EXPECT_EQ(statusOf(dd), QStringLiteral("檔案寫入中"));
+    EXPECT_TRUE(QFile::exists(inPath(dd)));
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
+    EXPECT_TRUE(audit(QStringLiteral("DD檔轉入")).isEmpty());
+    EXPECT_EQ(count(QStringLiteral("M_CHECK")), 0);
+}
+
 TEST_F(LoaderSite, FullRunEndsWithTheExportsAsTicked)
 {
     const tools::DDStoreDay d = tools::generateStoreDay(QStringLiteral("001"), day(QDate(2024, 3, 1)));
@@ -545,6 +565,26 @@ TEST_F(LoadCheck, LoadLogOfTheLastSevenDaysByStore)
     EXPECT_EQ(form->fgLog->Rows(), 4);
 }
 
+TEST_F(LoadCheck, ClearingPageStoreListTakesSeveralStores)
+{
+    form->InitForm();
+    // Clicked with Ctrl as in a list box, both stores stay selected.
+    FlexGrid* stores = form->fgStore[1];
+    ASSERT_GE(stores->Rows(), 3);
+    form->show();
+    for (int i = 0; i < form->tabPage->count(); ++i)
+        if (form->tabPage->widget(i)->isAncestorOf(stores))
+            form->tabPage->setCurrentIndex(i);
+    ASSERT_TRUE(stores->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    for (int row : {1, 2}) {
+        const QModelIndex cell = stores->model()->index(row - stores->FixedRows(), 0);
+        QTest::mouseClick(stores->viewport(), Qt::LeftButton, Qt::ControlModifier, stores->visualRect(cell).center());
+    }
+    EXPECT_EQ(stores->SelectedRows(), 2);
+    form->hide();
+}
+
 TEST_F(LoadCheck, LoadLogKeepsTheNewest300Rows)
 {
     hq->Execute(QStringLiteral("INSERT INTO xxAPLOG (ProgID, ActionID, LogMsg, FileDate) "
@@ -590,6 +630,7 @@ TEST_F(LoaderSite, InitFormTakesParametersBeforeUserSettings)
     EXPECT_EQ(form->txtProcDate->text(), today.toString(QStringLiteral("yyyy/MM")) + QStringLiteral("/01"));
     EXPECT_EQ(form->fgDDLog->Rows(), 8);
     EXPECT_EQ(form->tabPage->currentIndex(), 4);
+
 
     hq->Execute(QStringLiteral("UPDATE xxPARAM SET ParamValue = 'check' WHERE ParamID = 'PointChnageRate'"));
     hq->Execute(QStringLiteral("INSERT INTO xxPARAM (ParamID, ParamValue) VALUES ('CalcPointType', 'check')"));

@@ -121,6 +121,14 @@ TEST_P(DbUtilities, CheckTxnDataComparesBillsClosingAndItems)
     EXPECT_TRUE(CheckTxnData(store, day)) << "items are taken whatever their delete mark";
     store->Execute(QStringLiteral("INSERT INTO ORDERI (OPDate, Amt) VALUES ('2024/01/05 00:00:00', 0.5)"));
     EXPECT_FALSE(CheckTxnData(store, day));
+    // Sums are compared at four decimals, whatever binary rest the engine's sum leaves.
+    store->Execute(QStringLiteral("INSERT INTO OCHECK (OPDate, CheckAmt, OrderAmt, DelMark) VALUES "
+                                  "('2024/01/07 00:00:00', 0.1, 0.1, ''), ('2024/01/07 00:00:00', 0.2, 0.2, '')"));
+    store->Execute(QStringLiteral("INSERT INTO M_CHECK (OPDate, checkamt) VALUES ('2024/01/07 00:00:00', 0.3)"));
+    store->Execute(QStringLiteral("INSERT INTO ORDERI (OPDate, Amt) VALUES ('2024/01/07 00:00:00', 0.3)"));
+    EXPECT_TRUE(CheckTxnData(store, QStringLiteral("2024/01/07")));
+    store->Execute(QStringLiteral("INSERT INTO ORDERI (OPDate, Amt) VALUES ('2024/01/07 00:00:00', 0.0001)"));
+    EXPECT_FALSE(CheckTxnData(store, QStringLiteral("2024/01/07")));
     EXPECT_EQ(services.rec.boxes.size(), 0);
 
     ConnectionPtr none;
