@@ -1,7 +1,7 @@
 // zel-set-superuser: gives a site its way in. Writes the super-user's ID and enciphered password
 // (PARAM/SuperUserID and PARAM/SuperUserPWD) into ZEL's parameter file, enciphered with the
 // installation's cipher key from the same file. The password is read from standard input, so it
-// stays out of the shell history and the process list.
+// stays out of the shell history and the process list. A missing parameter file is created.
 //
 //   zel-set-superuser [--user TOBRA] <parameter file, e.g. ~/zel/D/ZEL/ZEL.INI>
 //   (then type the password and Enter, or pipe it in)
@@ -11,6 +11,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 #include <cstdio>
@@ -30,9 +31,10 @@ int main(int argc, char** argv)
     p.process(app);
     if (p.positionalArguments().size() != 1)
         p.showHelp(2);
+    // A missing parameter file is created, so the site steps can run in any order.
     const QString ini = zel::nativePath(p.positionalArguments().first());
-    if (!QFileInfo::exists(ini)) {
-        std::fprintf(stderr, "no parameter file %s\n", qPrintable(ini));
+    if (!QDir().mkpath(QFileInfo(ini).absolutePath())) {
+        std::fprintf(stderr, "cannot create the folder of %s\n", qPrintable(ini));
         return 1;
     }
     const QString id = p.value(user).trimmed().toUpper();

@@ -264,6 +264,33 @@ TEST_P(DDLoad, HostileFilesFailCleanly)
             QFile::remove(QDir(nativePath(inDir)).filePath(f));
     }
     EXPECT_TRUE(hq->tableExists(QStringLiteral("STORE")));
+
+    // A column line that is no plain name, or names a column the table lacks, fails the load.
+    for (const QString& column : {QStringLiteral("StoreID) VALUES ('x'); DROP TABLE STORE; --"),
+                                  QStringLiteral("NoSuchColumn")}) {
+        SCOPED_TRACE(column.toStdString());
+        write(name, {QStringLiteral("FILEDATE_2024/03/02 06:00:00"), QStringLiteral("TABLECSV_PUNCHCARD"),
+                     QStringLiteral("StoreID,") + column, QStringLiteral("'001','x'")});
+        EXPECT_FALSE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+        EXPECT_EQ(snapshot().join(QLatin1Char(' ')).toStdString(), before.join(QLatin1Char(' ')).toStdString());
+        EXPECT_TRUE(hq->tableExists(QStringLiteral("STORE")));
+        for (const QString& f : QDir(nativePath(inDir)).entryList(QDir::Files))
+            QFile::remove(QDir(nativePath(inDir)).filePath(f));
+    }
+}
+
+TEST_P(DDLoad, ColumnUpgradesAddWhatIsMissingAndReportNothing)
+{
+    st->Execute(QStringLiteral("ALTER TABLE MATIO DROP COLUMN matprice"));
+    QFile::remove(gErrFile);
+    for (int run = 0; run < 2; ++run) {
+        form->Upd_ZEL_DB();
+        form->Upd_VK35_DB();
+    }
+    // The missing column is back; the statements that found their columns failed unseen.
+    EXPECT_NO_THROW(st->OpenRecordset(QStringLiteral("SELECT mattype, matunit, matprice FROM MATIO WHERE 1 = 0")));
+    EXPECT_FALSE(QFile::exists(gErrFile)) << errorLog().toStdString();
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
 }
 
 TEST_P(DDLoad, SectionsOfNoPlainTableAreSkippedAndAnEmptyColumnLineEndsTheFile)

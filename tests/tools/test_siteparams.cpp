@@ -1,6 +1,8 @@
-// The site-parameter tool writes what ZEL's start reads, with the account password enciphered.
+// The site-parameter and super-user tools write what ZEL's start reads, with the passwords
+// enciphered.
 #include "foundation/Globals.h"
 #include "foundation/basBase.h"
+#include "platform/TextFile.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -11,10 +13,11 @@ using namespace zel;
 
 namespace {
 
-int runTool(const QStringList& args, const QByteArray& input)
+int runTool(const QStringList& args, const QByteArray& input,
+            const QString& tool = QStringLiteral("zel-site-params"))
 {
     QProcess p;
-    p.start(QStringLiteral(ZEL_BUILD_DIR "/tools/zel-site-params"), args);
+    p.start(QStringLiteral(ZEL_BUILD_DIR "/tools/") + tool, args);
     if (!p.waitForStarted())
         return -1;
     p.write(input);
@@ -54,4 +57,23 @@ TEST(SiteParams, RefusesAnUnplainDatabaseNameAndAnEmptyPassword)
               2);
     EXPECT_EQ(runTool({QStringLiteral("--source"), QStringLiteral("h"), ini}, "\n"), 2);
     EXPECT_FALSE(QFile::exists(ini));
+}
+
+TEST(SuperUser, WritesTheIdAndEncipheredPasswordIntoANewParameterFile)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("new/ZEL.INI"));
+    const QString tool = QStringLiteral("zel-set-superuser");
+    ASSERT_EQ(runTool({QStringLiteral("--user"), QStringLiteral("boss"), ini}, "s3cret\n", tool), 0);
+    const QString savedIni = gIniFile;
+    gIniFile = ini;
+    EXPECT_EQ(ReadINI(ini, QStringLiteral("PARAM"), QStringLiteral("SuperUserID")), QStringLiteral("BOSS"));
+    EXPECT_EQ(ReadINI(ini, QStringLiteral("PARAM"), QStringLiteral("SuperUserPWD")), EncodePwd(QStringLiteral("s3cret")));
+    gIniFile = savedIni;
+    EXPECT_FALSE(readAnsiText(ini).contains(QStringLiteral("s3cret")));
+
+    // Too long a password, or none: nothing changes.
+    EXPECT_EQ(runTool({ini}, QByteArray(21, 'x') + "\n", tool), 2);
+    EXPECT_EQ(runTool({ini}, "\n", tool), 2);
+    EXPECT_EQ(ReadINI(ini, QStringLiteral("PARAM"), QStringLiteral("SuperUserID")), QStringLiteral("BOSS"));
 }
