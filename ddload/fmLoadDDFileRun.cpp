@@ -84,6 +84,12 @@ void fmLoadDDFile::setRunning(bool running, bool hideRunButton)
         runStep(OnError::Ignore, QString(), [&] { sys().resetPointer(); });
         runStep(OnError::Ignore, QString(), [&] { setEnabled(true); });
         runStep(OnError::Ignore, QString(), [&] { cmdLoadDDfiles->setVisible(true); });
+        // The calendar's month shows the store-days this run loaded.
+        runStep(OnError::Ignore, QString(), [&] {
+            const QDate month = QDate::fromString(fgCal->Tag() + QStringLiteral("/01"), QStringLiteral("yyyy/MM/dd"));
+            if (month.isValid())
+                markLoadedDays(month);
+        });
     }
 }
 

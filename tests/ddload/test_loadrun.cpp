@@ -215,6 +215,7 @@ TEST_F(LoaderSite, FullRunLoadsEveryKindAggregatesAndFilesEachFile)
     writeFile(inPath(unknown), stranger.files.first().lines);
 
     list();
+    form->DoCalendar(d1);
     // A second run started while the first shows its notice does nothing.
     onNotice = [this] {
         noticeWindowState = QString::fromLatin1(form->isEnabled() ? "enabled" : "disabled") +
@@ -240,6 +241,9 @@ TEST_F(LoaderSite, FullRunLoadsEveryKindAggregatesAndFilesEachFile)
     EXPECT_FALSE(form->cmdLoadDDfiles->isHidden());
     EXPECT_FALSE(form->isRunning());
     EXPECT_TRUE(form->elaMsg->Caption().startsWith(QStringLiteral("處理完成,花費時間:"))) << form->elaMsg->Caption().toStdString();
+    // The calendar marks the loaded days (March 2024 starts on a Friday).
+    EXPECT_EQ(form->fgCal->CellForeColor(1, 5), QColor(0, 0, 192));
+    EXPECT_EQ(form->fgCal->CellForeColor(1, 6), QColor(0, 0, 192));
 
     // Where each file went: loaded into the store's folder, the order file of an earlier day left
     // in place, the unknown store's file untouched.
