@@ -134,6 +134,23 @@ TEST_P(StartPg, FailedConnectionShowsTheStringWithoutPassword)
                           "DRIVER={PostgreSQL Unicode};PORT=5432;SERVER=127.0.0.1;DATABASE=NOSUCH_DB;UID=QZSA;PWD=");
 }
 
+TEST_P(StartPg, SiteDatabaseOpensUnderItsUpperCaseName)
+{
+    // The site database as the setup tool names it; the parameter file may spell it in any case.
+    ZEL_SITE_DB(zelSite, DbEngine::PostgreSQL, 0, QStringLiteral("ZEL_4"));
+    ini("DBProvider", "pgsql");
+    ini("DBSource", "127.0.0.1");
+    ini("QZMENU", "zel_4");
+    ini("DBPWD", Encrypt(SiteDb::qzsaPassword(), CipherKey()));
+    ASSERT_EQ(start(), StartOutcome::Shown) << notices.join('\n').toStdString();
+    EXPECT_EQ(gConnStrNoPwd, "DRIVER={PostgreSQL Unicode};PORT=5432;SERVER=127.0.0.1;DATABASE=ZEL_4;UID=QZSA;PWD=");
+    EXPECT_TRUE(gCnn && gCnn->isOpen());
+    EXPECT_EQ(gDBType, "PG_SQL");
+    EXPECT_TRUE(gZELMode);
+    EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
+    gCnn->Close();
+}
+
 TEST_P(StartPg, SqlServerKindShowsTheConnectingNotice)
 {
     ini("DBProvider", "SQL");

@@ -185,6 +185,46 @@ TEST_P(MenuTreeTest, CommandsOfFunctionsNotInstalledSaySo)
     EXPECT_EQ(boxTexts(), QStringList({"「主選單參數檔維護」功能尚未安裝。", "「ZEL資料備份還原(含DD檔)」功能尚未安裝。"}));
 }
 
+TEST_P(MenuTreeTest, WindowCommandsRefreshExitAndInform)
+{
+    // Refresh: the tree follows the rights as they are now.
+    build("U1", "A");
+    ASSERT_FALSE(tree().isEmpty());
+    exec("DELETE FROM QZ_RIGHT");
+    menu->mnu101->trigger();
+    EXPECT_TRUE(tree().isEmpty());
+
+    // The mode label shows the connection string without its password.
+    menu->lblMode_DblClick();
+    ASSERT_EQ(boxTexts(), QStringList{gConnStrNoPwd});
+
+    // The store query program is started only where it is installed.
+    menu->mnuVK35SQ->trigger();
+    EXPECT_TRUE(services.rec.started.isEmpty());
+
+    // One about box, however often it is asked for.
+    menu->mnuAbout->trigger();
+    menu->mnuAbout->trigger();
+    int abouts = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("zel::frmAbout") && w->isVisible()) {
+            ++abouts;
+            w->close();
+        }
+    EXPECT_EQ(abouts, 1);
+
+    // The exit button asks; yes clears the local-mode setting and ends the program.
+    settings::SaveSetting("VA3", "SYS", "LocalMode", "Y");
+    services.rec.boxAnswers = {vbNo};
+    menu->cmdExit_Click();
+    EXPECT_EQ(ends, 0);
+    EXPECT_EQ(settings::GetSetting("VA3", "SYS", "LocalMode"), "Y");
+    services.rec.boxAnswers = {vbYes};
+    menu->cmdExit_Click();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(settings::GetSetting("VA3", "SYS", "LocalMode"), "");
+}
+
 ZEL_WRITER_ENGINES(MenuTreeTest);
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "foundation/basADODB.h"
 #include "shell/frmMenu.h"
 #include "shell/frmXXLogin.h"
+#include "dialogs/frmCombo.h"
+#include "dialogs/frmNumKey.h"
+#include "support/ModalHelper.h"
 #include "platform/FlexGrid.h"
 
 #include <QAction>
@@ -111,6 +114,46 @@ TEST_P(LoginTest, ClickOnOkFromThePasswordBoxIsOneAttempt)
                         }}));
     EXPECT_EQ(boxTexts(), QStringList({msg("ErrorUserPWD"), msg("ErrorUserPWD")}));
     EXPECT_EQ(frmXXLogin::instance().failures(), 2);
+}
+
+TEST_P(LoginTest, UserPickedFromTheListAndPasswordTypedOnTheKeypad)
+{
+    // A click on the user ID opens the user list; the picked user's password comes from the
+    // keypad, and its confirmation checks it at once.
+    EXPECT_TRUE(login({[](QDialog* d) {
+        auto* dlg = static_cast<frmXXLogin*>(d);
+        whenModalShownOf("zel::frmCombo", [](QWidget*) {
+            FlexGrid* g = frmCombo::instance().fgCode;
+            int row = -1;
+            for (int r = g->FixedRows(); r < g->Rows(); ++r)
+                if (g->TextMatrix(r, 0) == "A001")
+                    row = r;
+            ASSERT_GT(row, 0);
+            whenModalShownOf("zel::frmNumKey", [](QWidget*) {
+                frmNumKey& pad = frmNumKey::instance();
+                for (int digit : {1, 2, 3, 4})
+                    QTest::mouseClick(pad.cmdNum[digit], Qt::LeftButton);
+                QTest::mouseClick(pad.cmdEnter, Qt::LeftButton);
+            });
+            const QModelIndex cell = g->gridModel()->index(g->gridModel()->modelRow(row), 0);
+            g->scrollTo(cell);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        });
+        QTest::mouseClick(dlg->txtUserID, Qt::LeftButton);
+    }})) << boxTexts().join('\n').toStdString();
+    EXPECT_EQ(gUserID, "A001");
+}
+
+TEST_P(LoginTest, KeypadFlagLeavesThePasswordToTheKeyboard)
+{
+    param("PWDNOEDIT", "Y");
+    EXPECT_FALSE(login({[](QDialog* d) {
+        auto* dlg = static_cast<frmXXLogin*>(d);
+        dlg->imgEnterPWD_Click();
+        EXPECT_FALSE(frmNumKey::isLoaded() && frmNumKey::instance().isVisible());
+        EXPECT_TRUE(dlg->txtUserPWD->hasFocus() || QApplication::focusWidget() == dlg->txtUserPWD);
+        dlg->cmdCancel->click();
+    }}));
 }
 
 TEST_P(LoginTest, SuccessfulLoginSetsTheUserAndWritesItsTraces)

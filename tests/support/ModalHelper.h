@@ -37,18 +37,19 @@ inline void closeIfStillOpen(QPointer<QWidget> w)
     });
 }
 
-inline void poll(std::function<void(QWidget*)> fn, std::shared_ptr<QElapsedTimer> clock, int waitMs)
+inline void poll(std::function<void(QWidget*)> fn, std::shared_ptr<QElapsedTimer> clock, int waitMs,
+                 const char* className = nullptr)
 {
-    QTimer::singleShot(20, [fn, clock, waitMs] {
+    QTimer::singleShot(20, [fn, clock, waitMs, className] {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) {
+        if (w && w->isVisible() && (!className || w->inherits(className))) {
             QPointer<QWidget> guard(w);
             fn(w);
             closeIfStillOpen(guard);
             return;
         }
         if (clock->elapsed() < waitMs)
-            poll(fn, clock, waitMs);
+            poll(fn, clock, waitMs, className);
     });
 }
 
@@ -62,6 +63,15 @@ inline void whenModalShown(std::function<void(QWidget*)> fn, int waitMs = 60000)
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     detail::poll(std::move(fn), clock, waitMs);
+}
+
+// As whenModalShown, for the first modal widget of the named class (for instance "zel::frmCombo"):
+// for a dialog that opens while another modal one is still up.
+inline void whenModalShownOf(const char* className, std::function<void(QWidget*)> fn, int waitMs = 60000)
+{
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    detail::poll(std::move(fn), clock, waitMs, className);
 }
 
 // Answers an open file dialog with a file by absolute path and accepts it. The name goes into
