@@ -9,9 +9,17 @@ cmake --build "$BUILD" -j"$(nproc)"
 # The program folder D:\ZEL, where drive D is mapped (ZEL_DRIVE_D, default ~/zel/D). The first
 # run builds the demo site there (its headquarters database file marks it) and prints the ADMIN
 # password; the program is installed beside its parameter file ZEL.INI and started from there.
+# A parameter file that names a database server (PGSQL or SQL) belongs to a site that was set up
+# otherwise, and is left as it is.
 ZEL_HOME="${ZEL_DRIVE_D:-$HOME/zel/D}"
 ZEL_HOME="${ZEL_HOME%/}/ZEL"
-if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ]; then
+server_site=""
+if [ -d "$ZEL_HOME" ] &&
+   find "$ZEL_HOME" -maxdepth 1 -type f -iname 'zel.ini' -exec grep -aiqE '^DBProvider=(PGSQL|SQL)' {} \; -print |
+   grep -q .; then
+  server_site=yes
+fi
+if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ] && [ -z "$server_site" ]; then
   "$BUILD/tools/zel-demo-site" --root 'D:\ZEL'
 fi
 bash tools/install-programs.sh "$BUILD" >/dev/null

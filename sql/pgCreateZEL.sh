@@ -56,11 +56,12 @@ as_super() {
   elif [ "$(id -u)" -eq 0 ] && [ "$super" = "$osuser" ]; then
     cmd=(runuser -u "$osuser" -- "${cmd[@]}")
   fi
-  if [ -n "${ZEL_PG_SUPERPASSWORD:-}" ]; then
-    env -u PGHOST -u PGUSER -u PGDATABASE PGPASSWORD="$ZEL_PG_SUPERPASSWORD" "${cmd[@]}" "$@"
-  else
-    env -u PGHOST -u PGUSER -u PGDATABASE -u PGPASSWORD "${cmd[@]}" "$@"
-  fi
+  # The password goes to psql through the environment of a subshell, never on a command line.
+  (
+    unset PGHOST PGUSER PGDATABASE PGPASSWORD
+    if [ -n "${ZEL_PG_SUPERPASSWORD:-}" ]; then export PGPASSWORD="$ZEL_PG_SUPERPASSWORD"; fi
+    "${cmd[@]}" "$@"
+  )
 }
 
 # A value as a psql \set argument: between apostrophes, apostrophes doubled, backslashes doubled.
@@ -88,12 +89,10 @@ fi
 } | as_super
 
 if [ -n "$db" ]; then
-  if [ -n "$pw" ]; then
-    env -u PGUSER -u PGDATABASE PGPASSWORD="$pw" \
-      "$psql_bin" -X -q -w -v ON_ERROR_STOP=1 -h "$host" -p "$port" -U QZSA -d "$db" -f genZELTable.sql
-  else
-    env -u PGUSER -u PGDATABASE -u PGPASSWORD \
-      "$psql_bin" -X -q -w -v ON_ERROR_STOP=1 -h "$host" -p "$port" -U QZSA -d "$db" -f genZELTable.sql
-  fi
+  (
+    unset PGUSER PGDATABASE PGPASSWORD
+    if [ -n "$pw" ]; then export PGPASSWORD="$pw"; fi
+    "$psql_bin" -X -q -w -v ON_ERROR_STOP=1 -h "$host" -p "$port" -U QZSA -d "$db" -f genZELTable.sql
+  )
   echo "database $db created"
 fi

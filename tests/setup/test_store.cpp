@@ -5,6 +5,7 @@
 #include "foundation/basBase.h"
 #include "platform/TextFile.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -124,6 +125,14 @@ TEST(CreateStoreDb, RefusesBadOrTakenCodesBeforeWritingAnything)
         w.cmdCreateStoreDB_Click();
         EXPECT_EQ(w.elaMsg->Caption(), c.msg) << c.code.toStdString();
     }
+    // A database that is already on the server, though no store names it.
+    const QString taken = QStringLiteral("zlo_%1").arg(QCoreApplication::applicationPid());
+    ASSERT_EQ(SiteDb::pgExec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE ") + taken), QString());
+    w.txtCompNo->setText(taken);
+    w.cmdCreateStoreDB_Click();
+    EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("資料庫代號") + taken + QStringLiteral("已存在或為系統資料庫"));
+    EXPECT_EQ(SiteDb::pgExec(QStringLiteral("postgres"), QStringLiteral("DROP DATABASE ") + taken), QString());
+
     w.txtStoreID->setText(QStringLiteral("   "));
     w.txtCompNo->setText(QStringLiteral("ok1"));
     w.cmdCreateStoreDB_Click();
