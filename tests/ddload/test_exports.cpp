@@ -252,6 +252,12 @@ TEST_P(Exports, TicketDayFileTakesRowsOfTheDayAndTheDayBefore)
     EXPECT_FALSE(ExportTK_I(QDate(2020, 1, 1), tkDir, msg));
     EXPECT_FALSE(QFile::exists(tkDir + QStringLiteral("/TK20200101.txt")));
 
+    // A writer that cannot put the day file in place makes the export fail.
+    QFile::remove(tkDir + QStringLiteral("/TK20240310.txt"));
+    ASSERT_TRUE(QDir().mkpath(tkDir + QStringLiteral("/TK20240310.txt/blocked")));
+    EXPECT_FALSE(ExportTK_I(QDate(2024, 3, 10), tkDir, msg));
+    ASSERT_TRUE(QDir(tkDir + QStringLiteral("/TK20240310.txt")).removeRecursively());
+
     // A folder that cannot be made: the message names it.
     writeAnsiText(out + QStringLiteral("/plainfile"), QStringLiteral("x"));
     const QString bad = out + QStringLiteral("/plainfile/TK");

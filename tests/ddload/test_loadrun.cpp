@@ -378,6 +378,27 @@ TEST_F(LoaderSite, SelectedRunLoadsTheChosenRowsAndStopsWhenTheUserSaysNo)
               QStringList{QStringLiteral("001|轉入[001]交易資料, 日期:2024/03/01")});
     EXPECT_EQ(count(QStringLiteral("DSALES"), QStringLiteral("StoreID = '001'")), 1);
     EXPECT_TRUE(form->isEnabled());
+
+    // A customer file that fails, for the headquarters or for the store, says so in its row and
+    // in the audit log, and the user is asked whether to go on.
+    for (const char* kind : {"DDCU", "DDCD"}) {
+        SCOPED_TRACE(kind);
+        const QString cust = QLatin1String(kind) + QStringLiteral("20240301_001.txt");
+        writeFile(inPath(cust), {QStringLiteral("CustNo,NoSuchColumn"), QStringLiteral("'C1','x'")});
+        list();
+        for (int r = 1; r < form->fgList->Rows(); ++r)
+            form->fgList->setIsSelected(r, form->fgList->TextMatrix(r, 0) == cust);
+        services.rec.boxes.clear();
+        services.rec.boxAnswers = {vbYes};
+        form->cmdLoadSelectFile_Click();
+        EXPECT_EQ(statusOf(cust), QStringLiteral("轉入失敗"));
+        ASSERT_EQ(services.rec.boxes.size(), 1);
+        EXPECT_EQ(services.rec.boxes.last().text, QStringLiteral("是否要繼續作業"));
+        for (const QString& f : QDir(nativePath(inDir)).entryList({QLatin1String(kind) + QStringLiteral("*")}, QDir::Files))
+            QFile::remove(QDir(nativePath(inDir)).filePath(f));
+    }
+    EXPECT_EQ(audit(QStringLiteral("DDCust檔轉入")),
+              (QStringList{QStringLiteral("001|轉入失敗"), QStringLiteral("001|轉入失敗")}));
 }
 
 // ---- load check, daily load status, load log, not-loaded report -----------------------------------

@@ -4,6 +4,8 @@
 
 #include "platform/FlexGrid.h"
 #include "shell/frmMenu.h"
+#include "ddload/fmLoadDDFile.h"
+#include "support/ModalHelper.h"
 
 #include <QAction>
 #include <QMenu>
@@ -223,6 +225,23 @@ TEST_P(MenuTreeTest, WindowCommandsRefreshExitAndInform)
     menu->cmdExit_Click();
     EXPECT_EQ(ends, 1);
     EXPECT_EQ(settings::GetSetting("VA3", "SYS", "LocalMode"), "");
+}
+
+TEST_P(MenuTreeTest, LoaderCommandHidesTheMenuWhileTheLoaderIsOpen)
+{
+    menu->show();
+    bool menuHidden = false, loaderShown = false;
+    whenModalShownOf("zel::fmLoadDDFile", [&](QWidget* w) {
+        loaderShown = true;
+        menuHidden = !menu->isVisible();
+        w->close();
+    });
+    menu->mneuDDFile->trigger();
+    EXPECT_TRUE(loaderShown);
+    EXPECT_TRUE(menuHidden);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(fmLoadDDFile::isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 ZEL_WRITER_ENGINES(MenuTreeTest);
