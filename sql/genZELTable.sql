@@ -256,6 +256,7 @@ CREATE TABLE IF NOT EXISTS WebCustFile (
   FileDate timestamp NULL DEFAULT now()
 );
 CREATE INDEX IF NOT EXISTS idx_WebCustFile1 ON WebCustFile (FileName);
+CREATE UNIQUE INDEX IF NOT EXISTS uq_WebCustFile ON WebCustFile (FileName, FileSize, FileSHA256);
 
 CREATE TABLE IF NOT EXISTS MATORDER (
   RNo serial PRIMARY KEY,

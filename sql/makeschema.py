@@ -114,9 +114,11 @@ CUST = [("CustNO", ID), ("CustName", NAME), ("CustSName", NAME), ("CustSex", T(1
         ("Remark", REMARK), ("UserID", ID), ("UpdUserID", ID)] + DATES
 table("CUST", HS, CUST, [["CustNO"], ["FmComID"]])
 # The customer files of the web service that were merged into CUST, so none is merged twice.
+# One row per merged file: the unique index makes a second workstation that merges the same file
+# at the same time fail its record, so its merge rolls back.
 table("WebCustFile", H, [("FileName", T(260)), ("FileSize", "I"), ("FileSHA256", T(64)),
                          ("FileDate", "FD")],
-      [["FileName"]])
+      [["FileName"], ("uq_WebCustFile", ["FileName", "FileSize", "FileSHA256"])])
 table("MATORDER", H, [("StoreID", STORE), ("OrderDate", "D"), ("OrderNo", T(30)),
                       ("MatNo", T(24)), ("MatName", NAME), ("Qty", "N"), ("MatPrice", "N"),
                       ("Remark", REMARK)] + DATES,
@@ -355,11 +357,12 @@ def render_table(name, cols, indexes, dialect):
         for c in ixcols:
             expr, _, plain = c.partition("|")
             parts.append(expr if dialect == "pg" or not plain else plain)
+        kind = "UNIQUE INDEX" if ixname.startswith("uq_") else "INDEX"
         if dialect == "mssql":
             out.append("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'%s')" % ixname)
-            out.append("  CREATE INDEX %s ON %s (%s);" % (ixname, name, ", ".join(parts)))
+            out.append("  CREATE %s %s ON %s (%s);" % (kind, ixname, name, ", ".join(parts)))
         else:
-            out.append("CREATE INDEX IF NOT EXISTS %s ON %s (%s);" % (ixname, name, ", ".join(parts)))
+            out.append("CREATE %s IF NOT EXISTS %s ON %s (%s);" % (kind, ixname, name, ", ".join(parts)))
     return "\n".join(out)
 
 

@@ -316,6 +316,8 @@ CREATE TABLE WebCustFile (
 );
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_WebCustFile1')
   CREATE INDEX idx_WebCustFile1 ON WebCustFile (FileName);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'uq_WebCustFile')
+  CREATE UNIQUE INDEX uq_WebCustFile ON WebCustFile (FileName, FileSize, FileSHA256);
 GO
 IF OBJECT_ID(N'dbo.MATORDER', N'U') IS NULL
 CREATE TABLE MATORDER (

@@ -254,6 +254,7 @@ CREATE TABLE IF NOT EXISTS WebCustFile (
   FileDate DATETIME COLLATE ZELDATE NULL DEFAULT (strftime('%Y/%m/%d %H:%M:%S','now','localtime'))
 );
 CREATE INDEX IF NOT EXISTS idx_WebCustFile1 ON WebCustFile (FileName);
+CREATE UNIQUE INDEX IF NOT EXISTS uq_WebCustFile ON WebCustFile (FileName, FileSize, FileSHA256);
 
 CREATE TABLE IF NOT EXISTS MATORDER (
   RNo INTEGER PRIMARY KEY,

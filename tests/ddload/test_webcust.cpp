@@ -203,6 +203,9 @@ TEST_P(WebCust, NewKnownAndRepeatedFiles)
     EXPECT_EQ(audits(QStringLiteral("DD檔轉入")).size(), 4);
     EXPECT_EQ(hq->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM WebCustFile"))->value(0).toInt(), 2);
     EXPECT_EQ(localFiles(), QStringList());
+    // A second record of a merged file is refused, so two workstations cannot both merge it.
+    EXPECT_ANY_THROW(hq->Execute(QStringLiteral("INSERT INTO WebCustFile (FileName, FileSize, FileSHA256) "
+                                                "SELECT FileName, FileSize, FileSHA256 FROM WebCustFile")));
 
     // A corrected file under a known name is new content: it is merged.
     publish(QStringLiteral("CI20240106.csv"), custFile({QStringLiteral("N2,Two,,M,,,,,,,,,3")}));
