@@ -5,10 +5,7 @@
 #include "platform/Error.h"
 
 #include <QSet>
-#include <cstdlib>
 #include <exception>
-#include <functional>
-#include <libpq-fe.h>
 
 namespace zel {
 
@@ -94,23 +91,6 @@ const char* const kPgCatalogueSql =
     " AND a.attnum > 0 AND NOT a.attisdropped"
     " ORDER BY array_position(current_schemas(false), n.nspname), c.relname, a.attnum";
 
-// Collects the results of a query sent with PQsendQuery; throws on an error.
-void takePgCatalogue(pg_conn* pg, const std::function<void(PGresult*)>& rows)
-{
-    QString error;
-    while (PGresult* r = PQgetResult(pg)) {
-        if (PQresultStatus(r) == PGRES_TUPLES_OK) {
-            if (error.isEmpty())
-                rows(r);
-        } else if (error.isEmpty()) {
-            error = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        }
-        PQclear(r);
-    }
-    if (!error.isEmpty())
-        throw DbError(error);
-}
-
 } // namespace
 
 DDCatalogue::DDCatalogue(Connection& cnn) : m_cnn(cnn)
@@ -140,21 +120,17 @@ void DDCatalogue::add(const QString& table, const QString& column, int type)
         m_types[key].append(type);
 }
 
-void DDCatalogue::addPgRows(pg_result* r)
+void DDCatalogue::addPgRows(const QVector<QStringList>& rows)
 {
-    for (int i = 0, n = PQntuples(r); i < n; ++i)
-        add(QString::fromUtf8(PQgetvalue(r, i, 0)), QString::fromUtf8(PQgetvalue(r, i, 1)),
-            pgAdoType(std::atoi(PQgetvalue(r, i, 2))));
+    for (const QStringList& row : rows)
+        add(row.value(0), row.value(1), pgAdoType(row.value(2).toInt()));
+    m_whole = true;
 }
 
 void DDCatalogue::read()
 {
-    pg_conn* pg = m_cnn.kind() == DbKind::PostgreSQL ? m_cnn.pgHandle() : nullptr;
-    if (pg) {
-        if (!PQsendQuery(pg, kPgCatalogueSql))
-            throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
-        takePgCatalogue(pg, [&](PGresult* r) { addPgRows(r); });
-        m_whole = true;
+    if (m_cnn.pgHandle()) {
+        addPgRows(m_cnn.scriptRows(QString::fromLatin1(kPgCatalogueSql)));
         return;
     }
     if (m_cnn.kind() != DbKind::SQLite)
@@ -171,30 +147,29 @@ std::pair<std::unique_ptr<DDCatalogue>, std::unique_ptr<DDCatalogue>>
 DDCatalogue::readTogether(Connection& ca, Connection& cb)
 {
     std::unique_ptr<DDCatalogue> first(new DDCatalogue(ca, false)), second(new DDCatalogue(cb, false));
-    DDCatalogue& a = *first;
-    DDCatalogue& b = *second;
-    pg_conn* pa = ca.kind() == DbKind::PostgreSQL ? ca.pgHandle() : nullptr;
-    pg_conn* pb = cb.kind() == DbKind::PostgreSQL ? cb.pgHandle() : nullptr;
+    pg_conn* pa = ca.pgHandle();
+    pg_conn* pb = cb.pgHandle();
     if (!pa || !pb || pa == pb) {
-        a.read();
-        b.read();
+        first->read();
+        second->read();
         return {std::move(first), std::move(second)};
     }
     // Both queries are on their way before either result is read.
-    if (!PQsendQuery(pa, kPgCatalogueSql))
-        throw DbError(QString::fromUtf8(PQerrorMessage(pa)).trimmed());
-    if (!PQsendQuery(pb, kPgCatalogueSql)) {
+    const QString sql = QString::fromLatin1(kPgCatalogueSql);
+    ca.sendScript(sql);
+    try {
+        cb.sendScript(sql);
+    } catch (...) {
         try {
-            takePgCatalogue(pa, [](PGresult*) {});
+            ca.takeScriptRows();
         } catch (...) {
         }
-        throw DbError(QString::fromUtf8(PQerrorMessage(pb)).trimmed());
+        throw;
     }
     std::exception_ptr failure;
-    for (DDCatalogue* c : {&a, &b}) {
+    for (DDCatalogue* c : {first.get(), second.get()}) {
         try {
-            takePgCatalogue(c->m_cnn.pgHandle(), [&](PGresult* r) { c->addPgRows(r); });
-            c->m_whole = true;
+            c->addPgRows(c->m_cnn.takeScriptRows());
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();

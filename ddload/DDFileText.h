@@ -8,8 +8,6 @@
 #include <QVector>
 #include <memory>
 #include <utility>
-
-struct pg_result;
 #include <QString>
 #include <QStringList>
 
@@ -59,7 +57,7 @@ private:
     DDCatalogue(Connection& cnn, bool read);
     void read();
     void add(const QString& table, const QString& column, int type);
-    void addPgRows(pg_result* rows);
+    void addPgRows(const QVector<QStringList>& rows);
 
     Connection& m_cnn;
     bool m_whole = false;

@@ -29,7 +29,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
-#include <libpq-fe.h>
 #include <tuple>
 
 namespace zel {
@@ -77,23 +76,6 @@ template <typename F> void guarded(Connection& cnn, F&& step)
     }
     if (inTrans)
         cnn.ReleaseSavepoint(kStepSavepoint);
-}
-
-// The first column of the rows of the last statement of a script, as texts (PostgreSQL).
-QStringList scriptFirstColumn(Connection& cnn, const QString& sql)
-{
-    pg_conn* pg = cnn.pgHandle();
-    PGresult* r = PQexec(pg, sql.toUtf8().constData());
-    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-        PQclear(r);
-        throw DbError(message);
-    }
-    QStringList out;
-    for (int i = 0, n = PQntuples(r); i < n; ++i)
-        out << (PQgetisnull(r, i, 0) ? QString() : QString::fromUtf8(PQgetvalue(r, i, 0)));
-    PQclear(r);
-    return out;
 }
 
 // One statement under a savepoint inside an open transaction. On PostgreSQL the savepoint, the
@@ -487,13 +469,15 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
         const QString byKey = where + QStringLiteral(" And left(LogMsg, ") + QString::number(key.size()) +
                               QStringLiteral(") = ") + QuotStr(key);
         const QString remark = fileKey + QLatin1Char(':');
-        if (cnn.kind() == DbKind::PostgreSQL && cnn.pgHandle() && cnn.transactionDepth() > 0) {
+        if (cnn.pgHandle() && cnn.transactionDepth() > 0) {
             // One look-up for both questions (the very row, and any row of the ticket key: the
             // very row is one of those), sent with the savepoint.
             gSQL = QStringLiteral("Select LogMsg") + byKey;
             try {
-                const QStringList stored = scriptFirstColumn(
-                    cnn, QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL);
+                QStringList stored;
+                for (const QStringList& row :
+                     cnn.scriptRows(QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL))
+                    stored << row.value(0);
                 if (!stored.contains(logMsg)) {
                     const QString mark = !status.isEmpty()  ? status
                                          : stored.isEmpty() ? QString()

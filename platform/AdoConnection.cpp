@@ -909,6 +909,13 @@ qint64 Connection::runCounted(const QString& sql, const QVariantList* params)
 
 namespace {
 
+// The message of a failed libpq result (or of the connection when there is no result).
+QString pgFailure(pg_conn* pg, const PGresult* r)
+{
+    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    return message.isEmpty() ? QStringLiteral("Unknown database error") : message;
+}
+
 // Runs a request of one or more statements through libpq: the rows affected by the last one
 // (-1 when it returned rows), or the first failure as a DbError.
 qint64 executePg(pg_conn* pg, const QString& sql)
@@ -927,9 +934,7 @@ qint64 executePg(pg_conn* pg, const QString& sql)
     case PGRES_EMPTY_QUERY:
         break;
     default:
-        message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-        if (message.isEmpty())
-            message = QStringLiteral("Unknown database error");
+        message = pgFailure(pg, r);
         break;
     }
     PQclear(r);
@@ -939,6 +944,50 @@ qint64 executePg(pg_conn* pg, const QString& sql)
 }
 
 } // namespace
+
+void Connection::sendScript(const QString& sql)
+{
+    pg_conn* pg = pgHandle();
+    if (!pg)
+        throw DbError(QStringLiteral("sendScript needs an open PostgreSQL connection"));
+    if (!PQsendQuery(pg, sql.toUtf8().constData()))
+        throw DbError(pgFailure(pg, nullptr));
+}
+
+QVector<QStringList> Connection::takeScriptRows()
+{
+    pg_conn* pg = pgHandle();
+    if (!pg)
+        throw DbError(QStringLiteral("takeScriptRows needs an open PostgreSQL connection"));
+    // Every result is read, also after a failure, so the connection is ready for the next request.
+    QVector<QStringList> rows;
+    QString error;
+    while (PGresult* r = PQgetResult(pg)) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_TUPLES_OK && error.isEmpty()) {
+            const int cols = PQnfields(r);
+            for (int i = 0, n = PQntuples(r); i < n; ++i) {
+                QStringList row;
+                row.reserve(cols);
+                for (int c = 0; c < cols; ++c)
+                    row << (PQgetisnull(r, i, c) ? QString() : QString::fromUtf8(PQgetvalue(r, i, c)));
+                rows << row;
+            }
+        } else if (st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK && st != PGRES_EMPTY_QUERY && error.isEmpty()) {
+            error = pgFailure(pg, r);
+        }
+        PQclear(r);
+    }
+    if (!error.isEmpty())
+        throw DbError(error);
+    return rows;
+}
+
+QVector<QStringList> Connection::scriptRows(const QString& sql)
+{
+    sendScript(sql);
+    return takeScriptRows();
+}
 
 void Connection::Execute(const QString& sql, qint64* recordsAffected)
 {

@@ -161,6 +161,15 @@ public:
     // Column names of a table as the catalogue gives them (empty when no such table).
     QStringList tableColumns(const QString& table);
 
+    // PostgreSQL requests of one or more statements, for work on two connections side by side:
+    // sendScript() sends one without waiting, takeScriptRows() waits for its outcome: the rows of
+    // the queries in it, each as texts (NULL as a null text), or the first failure as a DbError.
+    // Nothing else may use the connection in between. scriptRows() does both. DbError unless
+    // the connection is an open PostgreSQL one.
+    void sendScript(const QString& sql);
+    QVector<QStringList> takeScriptRows();
+    QVector<QStringList> scriptRows(const QString& sql);
+
     // The underlying handles, for bulk work.
     QSqlDatabase& database() { return m_db; }
     pg_conn* pgHandle();      // nullptr unless PostgreSQL
