@@ -13,13 +13,8 @@ cmake --build "$BUILD" -j"$(nproc)"
 # otherwise, and is left as it is.
 ZEL_HOME="${ZEL_DRIVE_D:-$HOME/zel/D}"
 ZEL_HOME="${ZEL_HOME%/}/ZEL"
-server_site=""
-if [ -d "$ZEL_HOME" ] &&
-   find "$ZEL_HOME" -maxdepth 1 -type f -iname 'zel.ini' -exec grep -aiqE '^DBProvider=(PGSQL|SQL)' {} \; -print |
-   grep -q .; then
-  server_site=yes
-fi
-if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ] && [ -z "$server_site" ]; then
+if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ] &&
+   ! grep -aiqsE '^DBProvider=(PGSQL|SQL)' "$ZEL_HOME"/[Zz][Ee][Ll].[Ii][Nn][Ii]; then
   "$BUILD/tools/zel-demo-site" --root 'D:\ZEL'
 fi
 bash tools/install-programs.sh "$BUILD" >/dev/null

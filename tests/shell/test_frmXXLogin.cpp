@@ -151,7 +151,8 @@ TEST_P(LoginTest, KeypadFlagLeavesThePasswordToTheKeyboard)
         auto* dlg = static_cast<frmXXLogin*>(d);
         dlg->imgEnterPWD_Click();
         EXPECT_FALSE(frmNumKey::isLoaded() && frmNumKey::instance().isVisible());
-        EXPECT_TRUE(dlg->txtUserPWD->hasFocus() || QApplication::focusWidget() == dlg->txtUserPWD);
+        // The box the window gives the keyboard to (whether or not the window is active now).
+        EXPECT_EQ(dlg->focusWidget(), dlg->txtUserPWD);
         dlg->cmdCancel->click();
     }}));
 }

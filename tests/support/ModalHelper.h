@@ -55,23 +55,20 @@ inline void poll(std::function<void(QWidget*)> fn, std::shared_ptr<QElapsedTimer
 
 } // namespace detail
 
-// Calls fn with the active modal widget as soon as one is visible, polling every 20 ms for up
-// to waitMs of wall time (a first dialog on a cold machine can take seconds to show). Call it
-// before the code that opens the dialog.
-inline void whenModalShown(std::function<void(QWidget*)> fn, int waitMs = 60000)
-{
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    detail::poll(std::move(fn), clock, waitMs);
-}
-
-// As whenModalShown, for the first modal widget of the named class (for instance "zel::frmCombo"):
-// for a dialog that opens while another modal one is still up.
+// Calls fn with the active modal widget as soon as one is visible (with a class name, such as
+// "zel::frmCombo", the first one of that class: for a dialog that opens while another modal one
+// is still up), polling every 20 ms for up to waitMs of wall time (a first dialog on a cold
+// machine can take seconds to show). Call it before the code that opens the dialog.
 inline void whenModalShownOf(const char* className, std::function<void(QWidget*)> fn, int waitMs = 60000)
 {
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     detail::poll(std::move(fn), clock, waitMs, className);
+}
+
+inline void whenModalShown(std::function<void(QWidget*)> fn, int waitMs = 60000)
+{
+    whenModalShownOf(nullptr, std::move(fn), waitMs);
 }
 
 // Answers an open file dialog with a file by absolute path and accepts it. The name goes into
