@@ -6,8 +6,9 @@ cd "$(dirname "$0")"
 
 bash tools/install-deps.sh
 BUILD=${ZEL_BUILD_DIR:-build}
+JOBS=${ZEL_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+cmake --build "$BUILD" -j"$JOBS"
 
 started=""
 if [ -z "${ZEL_TEST_PG:-}" ]; then
@@ -19,4 +20,4 @@ trap cleanup EXIT
 
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 chmod 700 "$XDG_RUNTIME_DIR"
-ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)" "$@"
+ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" "$@"
