@@ -87,6 +87,13 @@ constexpr Dialect kDialects[] = {
 
 // ---- connections and the dialect -----------------------------------------------------------
 
+void ReleaseConnections()
+{
+    gRS.reset();
+    gCnn.reset();
+    Connection::closeAll();
+}
+
 bool ConnectADO(const QString& connStr, ConnectionPtr& cnn, const QVariant& commandTimeout)
 {
     try {
