@@ -51,8 +51,9 @@ bool sub_Main()
     // The window's load handler shows the computer name, so it is read before the window loads.
     gLoginWS = GetPCName();
     gDateFmt = QStringLiteral("YYYY/MM/DD");
+    // The window lives until the program ends: closing it ends the event loop, and a window
+    // deleted on close would be gone while the window system still reports its deactivation.
     auto* form = new fmZELUpdate();
-    form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     return true;
 }
