@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -52,12 +53,19 @@ ZEL_TEST_CHILD_ENTRY(ZelUpdateProgramEnd)
             notice->close();
     });
     answers->start(20);
-    QTimer::singleShot(200, [path] {
+    auto* steps = new QTimer(qApp);
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(steps, &QTimer::timeout, [steps, clock, path] {
         fmZELUpdate* w = toolWindow();
-        if (!w) {
-            std::fprintf(stderr, "no window\n");
-            std::exit(3);
+        if (!w || QApplication::activeModalWidget()) {
+            if (clock->elapsed() > 30000) {
+                std::fprintf(stderr, "no window\n");
+                std::exit(3);
+            }
+            return;
         }
+        steps->stop();
         w->txtServerIP->setText(qEnvironmentVariable("ZEL_END_SERVER"));
         w->fvDBName = qEnvironmentVariable("ZEL_END_DB");
         // Step 05's rights, then a connection left open as the store step leaves it.
@@ -73,6 +81,7 @@ ZEL_TEST_CHILD_ENTRY(ZelUpdateProgramEnd)
         else if (path == QLatin1String("step01"))
             w->cmdInitPgSQL_Click();
     });
+    steps->start(50);
     return RunZELUpdate();
 }
 
