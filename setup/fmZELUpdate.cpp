@@ -1,6 +1,7 @@
 // The setup tool's window: start-up, the log grid, the main connection, server preparation,
 // headquarters and store database creation, the menu registry installers and the menu data.
 #include "setup/fmZELUpdate.h"
+#include "platform/SystemLocale.h"
 
 #include "admin/fdQZ_APSYS.h"
 #include "dialogs/frmMsg.h"
@@ -295,7 +296,7 @@ void fmZELUpdate::Form_Load()
         if (!FileExists(exe))
             exe = joinPath(ToolDir(), programName());
         if (FileExists(exe)) {
-            const QString stamp = valueText(QFileInfo(resolvePath(exe)).lastModified());
+            const QString stamp = locale::generalDate(QFileInfo(resolvePath(exe)).lastModified());
             lblHead[0]->setToolTip(QStringLiteral("檔案日期:") + stamp);
             elaMsg->setCaption(QStringLiteral("修訂日期:") + stamp);
         }
@@ -407,8 +408,8 @@ void fmZELUpdate::scriptFailed(const QString& kind, const QString& text, const Q
 void fmZELUpdate::WriteFGLog(const QVariant& kind, const QVariant& msg)
 {
     try {
-        const QString line = valueText(QDateTime::currentDateTime()) + QLatin1Char('\t') + valueText(kind) +
-                             QLatin1Char('\t') + valueText(msg);
+        const QString line = locale::generalDate(QDateTime::currentDateTime()) + QLatin1Char('\t') +
+                             valueText(kind) + QLatin1Char('\t') + valueText(msg);
         fgLog->AddItem(line);
         const int row = fgLog->Rows() - 1;
         fgLog->setRow(row);
