@@ -146,8 +146,9 @@ TEST_F(ReportEngineTest, HeadingsShowWholeInNarrowColumns)
     EXPECT_EQ(checked, 10);
     // A cell whose words fit keeps the table's size.
     for (const auto& op : e.pageOps(1)) {
-        if (op.kind == ReportEngine::DrawOp::Text && op.text == QLatin1String("E1"))
+        if (op.kind == ReportEngine::DrawOp::Text && op.text == QLatin1String("E1")) {
             EXPECT_EQ(op.font.pixelSize(), 200);
+        }
     }
 }
 

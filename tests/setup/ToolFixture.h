@@ -70,7 +70,9 @@ private:
 class ToolSandbox
 {
 public:
-    ToolSandbox()
+    // With `ownSettings` false the tool's per-user settings are left to the test (written by
+    // hand as a site writes them); the settings folder is the sandbox's all the same.
+    explicit ToolSandbox(bool ownSettings = true)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            m_tmp.filePath(QStringLiteral("config")));
@@ -93,6 +95,8 @@ public:
         gInstallIni = kZELIni;
         gConnectTimeout = 9;
         gEndProgramHook = [this] { ++ends; };
+        if (!ownSettings)
+            return;
         // The superuser and QZSA of the test server.
         const QProcessEnvironment env = SiteDb::scriptEnvironment();
         SaveToolSetting(QStringLiteral("PGSuperUser"), env.value(QStringLiteral("ZEL_PG_SUPERUSER")));

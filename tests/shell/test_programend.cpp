@@ -38,12 +38,15 @@ const QString kUser = QStringLiteral("A001");
 const QString kPassword = QStringLiteral("1234");
 
 // The child: the program run as the program runs it, with its boxes answered (Yes, OK) and no
-// machine shut down; a timer signs in at the login window and then takes the way out that
-// ZEL_END_PATH names.
+// machine shut down; a timer signs in at the login window (as ZEL_END_USER with
+// ZEL_END_PASSWORD, by default the fixture's user) and then takes the way out that ZEL_END_PATH
+// names. Other tests start it too, for a sign-in on a site they made.
 ZEL_TEST_CHILD_ENTRY(ZelProgramEnd)
 {
     const QString dir = qEnvironmentVariable("ZEL_END_DIR");
     const QString path = qEnvironmentVariable("ZEL_END_PATH");
+    const QString user = qEnvironmentVariable("ZEL_END_USER", kUser);
+    const QString password = qEnvironmentVariable("ZEL_END_PASSWORD", kPassword);
     const quint16 port = quint16(qEnvironmentVariableIntValue("ZEL_END_UDP_PORT"));
     gMsgDir = dir;
     setSystemServices(new RecordingSystemServices);
@@ -51,9 +54,8 @@ ZEL_TEST_CHILD_ENTRY(ZelProgramEnd)
     QObject::connect(timer, &QTimer::timeout, [=] {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* login = qobject_cast<frmXXLogin*>(modal)) {
-            login->txtUserID->setText(kUser);
-            login->txtUserPWD->setText(path == QLatin1String("refused") ? QStringLiteral("wrong")
-                                                                        : kPassword);
+            login->txtUserID->setText(user);
+            login->txtUserPWD->setText(path == QLatin1String("refused") ? QStringLiteral("wrong") : password);
             login->cmdOK->click();
             return;
         }
@@ -72,7 +74,13 @@ ZEL_TEST_CHILD_ENTRY(ZelProgramEnd)
         else if (path == QLatin1String("button"))
             menu.cmdExit->click();
         else if (path == QLatin1String("udp")) {
+            // Sent again every half second until the program ends: a datagram may be lost.
             auto* socket = new QUdpSocket(qApp);
+            auto* again = new QTimer(qApp);
+            QObject::connect(again, &QTimer::timeout, [socket, port] {
+                socket->writeDatagram(QByteArrayLiteral("UCMDQZMENUEXIT"), QHostAddress::LocalHost, port);
+            });
+            again->start(500);
             socket->writeDatagram(QByteArrayLiteral("UCMDQZMENUEXIT"), QHostAddress::LocalHost, port);
         }
     });
