@@ -17,6 +17,7 @@
 #include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
 #include "platform/FlexGrid.h"
+#include "platform/ReportEngine.h"
 #include "platform/StatusPanel.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
@@ -537,8 +538,10 @@ TEST_F(LoadCheck, EVoucherListShowsTheRowsOfTheRange)
         if (auto* report = qobject_cast<frmPrint*>(w)) {
             rows = report->exportRows();
             const QString folder = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
-            if (!folder.isEmpty())
+            if (!folder.isEmpty()) {
                 report->grab().save(folder + QStringLiteral("/evoucher_report.png"));
+                report->vsp->SavePDF(folder + QStringLiteral("/evoucher_report.pdf"));
+            }
         }
         w->close();
     });
