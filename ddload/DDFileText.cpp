@@ -262,8 +262,8 @@ void loadMenuSections(Connection& cnn, const QString& path, const QString& sourc
                 } catch (const Error& e) {
                     throw Error(QStringLiteral("Line %1: %2").arg(lineNo).arg(e.description()), e.number());
                 }
-                batch = std::make_unique<TableTextBatch>(cnn, table, columns, source.isEmpty() ? path : source,
-                                                         ownTrans);
+                batch = std::make_unique<TableTextBatch>(cnn, table, columns,
+                                                         source.isEmpty() ? path : source, ownTrans);
                 if (!reader.readLine(line))
                     pastEndOfFile();
                 ++lineNo;
