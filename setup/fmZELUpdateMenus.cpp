@@ -116,9 +116,15 @@ void fmZELUpdate::cmdGetMenuData_Click()
             WriteFGLog(kTransferOut, gMsg);
             QApplication::processEvents();
 
+            // The folder as the browser gives it: a Windows path joins with "\", a path of this
+            // system with "/".
             const bool hasSep = folder.endsWith(QLatin1Char('\\')) || folder.endsWith(QLatin1Char('/'));
-            const QString path =
-                folder + (hasSep ? QString() : QStringLiteral("\\")) + QStringLiteral("ZELMenu.txt");
+            const bool native = folder.contains(QLatin1Char('/')) && !folder.contains(QLatin1Char('\\'));
+            const QString path = folder +
+                                 (hasSep   ? QString()
+                                  : native ? QStringLiteral("/")
+                                           : QStringLiteral("\\")) +
+                                 QStringLiteral("ZELMenu.txt");
             const QString target = resolvePath(path);
             if (QFileInfo::exists(target) && !QFile::remove(target))
                 throw Error(QStringLiteral("Cannot delete ") + path, 75);

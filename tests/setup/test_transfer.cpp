@@ -107,6 +107,14 @@ TEST(GetMenuData, ExportsTheRegistryInRNoOrderAsAnOwnerOnlyAnsiFile)
               (QStringList{QStringLiteral("資料轉出|成功連結Kavlin資料庫"),
                            QStringLiteral("資料轉出|成功轉出Kavlin主選單資料(D:\\ZELMenu.txt)")}));
     EXPECT_TRUE(box.services.rec.boxes.isEmpty());
+    // A folder of this system as the browser gives it joins with "/".
+    const QString native = box.dDrive(QStringLiteral("Old"));
+    QDir().mkpath(native);
+    box.services.rec.folderAnswers << native;
+    w.cmdGetMenuData_Click();
+    EXPECT_EQ(answer.notices.last(),
+              QStringLiteral("成功轉出Kavlin主選單資料(") + native + QStringLiteral("/ZELMenu.txt)"));
+    EXPECT_EQ(fileBytes(native + QStringLiteral("/ZELMenu.txt")), expected);
     // The predecessor's connection text, with the database account password.
     SaveDBAccountPwd(QStringLiteral("s3cret"));
     EXPECT_EQ(KavlinConnString(),
