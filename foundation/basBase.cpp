@@ -579,7 +579,7 @@ QString AddSep(const QString& text, const QString& sep)
 
 QString AppPath()
 {
-    return programDir();
+    return gAppPath.isEmpty() ? programDir() : gAppPath;
 }
 
 // ---- files and folders ---------------------------------------------------------------------
