@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -583,6 +584,12 @@ public:
             QCoreApplication::processEvents();
     }
 
+    void pause(int milliseconds) override
+    {
+        if (milliseconds > 0)
+            QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
+
     // The window style has no counterpart for a Linux program and is not used.
     ProcessHandlePtr startProcess(const QString& commandLine, const QString& workingDir, int /*windowStyle*/,
                                   QString* error) override
@@ -696,6 +703,13 @@ void RecordingSystemServices::processEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void RecordingSystemServices::pause(int milliseconds)
+{
+    pauses.append(milliseconds);
+    if (onPause)
+        onPause(milliseconds);
 }
 
 ProcessHandlePtr RecordingSystemServices::startProcess(const QString& commandLine, const QString& workingDir,

@@ -52,6 +52,8 @@ public:
     virtual bool isBusyPointer() = 0;
     // Lets the window system process pending events once (DoEvents).
     virtual void processEvents() = 0;
+    // Sleeps the calling thread for the given milliseconds; windows are not repainted meanwhile.
+    virtual void pause(int milliseconds) = 0;
 
     // Starts a command line (program and arguments, split as a Windows command line is) in
     // workingDir (empty: the current folder). windowStyle follows the platform's show codes
@@ -122,6 +124,8 @@ public:
     };
     QList<FolderBrowse> folderBrowses; // the folder browsers shown
     QStringList folderAnswers;        // answers of the next folder browsers; cancelled when empty
+    QList<int> pauses;                // the pauses asked for, in milliseconds, in order
+    std::function<void(int)> onPause; // runs at every pause with its milliseconds (a test's clock)
 
     QString computerName() override { return pcName; }
     QString userName() override { return user; }
@@ -132,6 +136,8 @@ public:
     void resetPointer() override { busy = false; ++pointerResets; }
     bool isBusyPointer() override { return busy; }
     void processEvents() override;
+    // Records the pause and runs onPause; nothing sleeps.
+    void pause(int milliseconds) override;
     ProcessHandlePtr startProcess(const QString& commandLine, const QString& workingDir, int windowStyle,
                                   QString* error) override;
     bool killProcessId(qint64 pid, int exitCode) override;
