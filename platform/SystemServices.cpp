@@ -423,6 +423,14 @@ QList<int> resultsOf(int buttons)
 }
 
 // The answer when the box is closed without a button: Cancel, else No, else the only OK.
+// The result of the box's preset button (the platform's default-button bits of the buttons value).
+int presetResult(int buttons)
+{
+    const QList<int> results = resultsOf(buttons);
+    const int index = (buttons >> 8) & 3;
+    return results.at(index < int(results.size()) ? index : 0);
+}
+
 int closedResult(const QList<int>& results)
 {
     if (results.contains(vbCancel))
@@ -687,7 +695,7 @@ int RecordingSystemServices::messageBox(const QString& text, int buttons, MsgIco
     boxes.append(Box{text, buttons, icon, title});
     if (!boxAnswers.isEmpty())
         return boxAnswers.takeFirst();
-    return resultsOf(buttons).front();
+    return presetResult(buttons);
 }
 
 QString RecordingSystemServices::inputBox(const QString& prompt, const QString& /*title*/,

@@ -13,9 +13,10 @@ class QWidget;
 
 namespace zel {
 
-// Message box buttons and results, with the platform's values.
+// Message box buttons and results, with the platform's values. A vbDefaultButton value added to
+// the buttons presets that button (the first one when none is given).
 enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
-                  vbRetryCancel = 5 };
+                  vbRetryCancel = 5, vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512 };
 enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
 
@@ -102,7 +103,7 @@ public:
     QString user = QStringLiteral("tester");
     int beeps = 0;
     QList<Box> boxes;
-    QList<int> boxAnswers;            // answers of the next boxes; vbOK (or vbYes) when empty
+    QList<int> boxAnswers;            // answers of the next boxes; the preset button when empty
     QStringList inputAnswers;         // answers of the next input boxes; empty text when empty
     QStringList inputPrompts;
     bool busy = false;
