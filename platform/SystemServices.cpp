@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -541,19 +542,30 @@ public:
         return i >= 0 ? results.at(i) : closedResult(results);
     }
 
-    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override
+    bool inputText(const QString& prompt, const QString& title, const QString& defaultText, QString* text,
+                   InputEcho echo) override
     {
+        if (text)
+            text->clear();
         if (!guiApp())
-            return QString();
+            return false;
         QInputDialog dialog(dialogParent());
         dialog.setWindowTitle(title);
         dialog.setLabelText(prompt);
         dialog.setTextValue(defaultText);
+        if (echo == InputEcho::Password) {
+            dialog.setTextEchoMode(QLineEdit::Password);
+            // No input method composes a password in view.
+            if (auto* edit = dialog.findChild<QLineEdit*>())
+                edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
         dialog.setOkButtonText(buttonText(vbOK));
         dialog.setCancelButtonText(buttonText(vbCancel));
         if (dialog.exec() != QDialog::Accepted)
-            return QString();
-        return dialog.textValue();
+            return false;
+        if (text)
+            *text = dialog.textValue();
+        return true;
     }
 
     // The pointer is a state, as the screen's mouse pointer is: busy twice and normal once
@@ -677,6 +689,13 @@ private:
 
 } // namespace
 
+QString SystemServices::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    QString text;
+    inputText(prompt, title, defaultText, &text, InputEcho::Normal);
+    return text;
+}
+
 SystemServices& sys()
 {
     SystemServices* s = g_installed.load();
@@ -698,13 +717,15 @@ int RecordingSystemServices::messageBox(const QString& text, int buttons, MsgIco
     return presetResult(buttons);
 }
 
-QString RecordingSystemServices::inputBox(const QString& prompt, const QString& /*title*/,
-                                          const QString& /*defaultText*/)
+bool RecordingSystemServices::inputText(const QString& prompt, const QString& title, const QString& defaultText,
+                                        QString* text, InputEcho echo)
 {
     inputPrompts.append(prompt);
-    if (!inputAnswers.isEmpty())
-        return inputAnswers.takeFirst();
-    return QString();
+    inputs.append(Input{prompt, title, defaultText, echo});
+    const QString answer = inputAnswers.isEmpty() ? kCancel : inputAnswers.takeFirst();
+    if (text)
+        *text = answer.isNull() ? QString() : answer;
+    return !answer.isNull();
 }
 
 void RecordingSystemServices::processEvents()
