@@ -5,6 +5,7 @@
 #include "foundation/basTableText.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
+#include "support/JetFile.h"
 #include "support/PgTestDb.h"
 
 #include <QDir>
@@ -43,8 +44,7 @@ protected:
     ConnectionPtr openSqlite(const QString& name)
     {
         ConnectionPtr cnn;
-        EXPECT_TRUE(ConnectADO(
-            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir.filePath(name), cnn));
+        EXPECT_TRUE(ConnectADO(test::newJetFile(dir.filePath(name)), cnn));
         return cnn;
     }
 
