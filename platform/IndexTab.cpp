@@ -16,6 +16,7 @@ IndexTab::IndexTab(QWidget* parent) : QWidget(parent), m_bar(new QTabBar(this)),
 {
     m_bar->setObjectName(QStringLiteral("tabBar"));
     m_bar->setDrawBase(false);
+    m_bar->setExpanding(false); // tabs as wide as their captions, as a tab widget draws them
     m_stack->setObjectName(QStringLiteral("tabPages"));
     m_stack->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
