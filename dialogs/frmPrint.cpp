@@ -2,6 +2,7 @@
 
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmSure.h"
+#include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Error.h"
@@ -100,18 +101,6 @@ QString withExtension(const QString& path, const QString& extension)
     while (name.endsWith(QLatin1Char('.')))
         name.chop(1);
     return path.left(slash + 1) + name + extension;
-}
-
-// Spaces at both ends removed, as the spreadsheet export has always written its cells.
-QString trimSpaces(const QString& text)
-{
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
 }
 
 QList<QStringList> gridRows(const FlexGrid& grid, bool trimmed)

@@ -71,7 +71,8 @@ QString GetPath(const QString& path);
 QString GetFileName(const QString& path);
 QString GetFileNameNoExt(const QString& name);
 QString AddSep(const QString& text, const QString& sep);
-// The program folder in the system's path form (a native path).
+// The program folder in the system's path form (a native path): gAppPath when set, else the
+// running program's folder.
 QString AppPath();
 
 // ---- files and folders ---------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "platform/WinPath.h"
 
 #include <QAtomicInteger>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -13,6 +14,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QUrl>
 #include <cstdint>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -31,6 +33,8 @@ constexpr long kItemNotFound = adoError(3265);
 constexpr long kObjectClosed = adoError(3704);
 constexpr long kObjectOpen = adoError(3705);
 constexpr long kProviderNotFound = adoError(3706);
+// What the Jet provider gives for a database file it cannot find (E_FAIL).
+constexpr long kJetFileNotFound = long(std::int32_t(0x80004005u));
 
 constexpr int kDefaultPgPort = 5432;
 constexpr int kDefaultSqlServerPort = 1433;
@@ -878,11 +882,24 @@ void Connection::openJet(const QMap<QString, QString>& attrs, const QString& pro
     if (source.isEmpty())
         throw DbError(QStringLiteral("The connection string names no database file (Data Source)."));
     const QString path = resolvePath(source);
+    const QFileInfo file(path);
+    if (!m_createJetFile && !file.isFile())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(source), kJetFileNotFound);
     addQtDatabase(QStringLiteral("QSQLITE"));
-    m_db.setDatabaseName(path);
     // Another program writing the file makes this one wait, up to the connection time-out.
     const int busyMs = (m_connTimeout > 0 ? m_connTimeout : 30) * 1000;
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs);
+    if (m_createJetFile) {
+        m_db.setDatabaseName(path);
+    } else {
+        // Opened for reading and writing, never created: a file removed since the test above
+        // fails the open instead of coming back empty.
+        QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
+        uri.setQuery(QStringLiteral("mode=rw"));
+        m_db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
+    m_db.setConnectOptions(options);
     if (!m_db.open())
         failOpen(QString());
     m_kind = DbKind::SQLite;

@@ -8,7 +8,8 @@
 //  - "Provider=SQLOLEDB;Data Source=..;Initial Catalog=..;User ID=..;Password=.." opens SQL Server
 //    through QODBC and FreeTDS and reports "SQLOLEDB";
 //  - "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>" opens the SQLite file that stands in for
-//    the Access database and reports "Microsoft.Jet.OLEDB.4.0";
+//    the Access database and reports "Microsoft.Jet.OLEDB.4.0" (the file must exist, unless the
+//    caller asks for it to be created);
 //  - "Provider=MSDAORA;..." fails with a clear error (no Oracle client here).
 // Driver and provider names match without regard to case, with a version suffix allowed.
 // Every failure throws zel::DbError with the database's message (never a password).
@@ -133,6 +134,11 @@ public:
     // then is interrupted. SQL Server through QODBC: not applied (Qt offers no statement time-out).
     void setCommandTimeout(int seconds);
     int CommandTimeout() const { return m_cmdTimeout; }
+    // Jet connections open an existing database file only, as Jet does: a missing file fails
+    // the Open and no file appears. A caller that makes a new database asks for the file to be
+    // created (an empty database) before Open.
+    void setCreateJetFile(bool create) { m_createJetFile = create; }
+    bool createJetFile() const { return m_createJetFile; }
 
     // Opens the connection named by the connection string. Throws DbError.
     void Open();
@@ -225,6 +231,7 @@ private:
     DbKind m_kind = DbKind::None;
     int m_connTimeout = 15;
     int m_cmdTimeout = 0;
+    bool m_createJetFile = false;
     int m_transDepth = 0;
     // The statement time-out was set inside the open transaction: a rollback undoes it on the
     // server, so it is set again then.

@@ -123,6 +123,13 @@ void SaveDBAccountPwd(const QString& pwd)
     SaveToolSetting(QStringLiteral("DBAccountPwd"), pwd);
 }
 
+QString KavlinConnString()
+{
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0") + QStringLiteral(";") +
+           QStringLiteral("Data Source=") + kKavlinMdb + QStringLiteral(";") +
+           QStringLiteral("Jet OLEDB:Database Password=") + DBAccountPwd();
+}
+
 QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& psqlPath)
 {
     QProcessEnvironment env;

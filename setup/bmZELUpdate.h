@@ -18,6 +18,11 @@ QString ToolDir();
 // key, PostgreSQL folders) are read.
 inline const QString kZELIni = QStringLiteral("D:\\ZEL\\ZEL.ini");
 
+// The predecessor product's database, whose menu registry the old-version transfer exports, and
+// its connection text: the Jet provider with the database account password DBAccountPwd.
+inline const QString kKavlinMdb = QStringLiteral("D:\\Kavlin\\exe\\kavlin.mdb");
+QString KavlinConnString();
+
 // Ends the program at once: the event loop ends as soon as the running handler returns, and
 // RunZELUpdate releases the connections. Tests install a hook in place of the real end.
 inline std::function<void()> gEndProgramHook;

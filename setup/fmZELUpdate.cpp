@@ -4,6 +4,7 @@
 #include "platform/SystemLocale.h"
 
 #include "admin/fdQZ_APSYS.h"
+#include "ddload/DDFileText.h"
 #include "dialogs/frmMsg.h"
 #include "dialogs/frmSure.h"
 #include "foundation/RecordSql.h"
@@ -273,19 +274,40 @@ void fmZELUpdate::buildControls()
     sb->addWidget(cmdExit);
     root->addWidget(elaSBar);
 
-    // The upgrade, transfer, SQL runner and table text buttons (cmdUpdateDB, cmdUpdateMenu,
-    // cmdUpdxxPARAM, cmdGetMenuData, cmdLoadMenu, cmdUpdateVIPMenu, cmdUpdatePordMenu, cmdSelectPath,
-    // cmdExportZELData, cmdImportZELData, cmdUpdateDB2) are not wired yet: their actions are still
-    // to be written, and until then a click does nothing.
-    connect(cmdInitPgSQL, &QPushButton::clicked, this, &fmZELUpdate::cmdInitPgSQL_Click);
-    connect(cmdCreateZELDB, &QPushButton::clicked, this, &fmZELUpdate::cmdCreateZELDB_Click);
-    connect(cmdCreateStoreDB, &QPushButton::clicked, this, &fmZELUpdate::cmdCreateStoreDB_Click);
-    connect(cmdCreateMenu, &QPushButton::clicked, this, &fmZELUpdate::cmdCreateMenu_Click);
-    connect(cmdStartProd, &QPushButton::clicked, this, &fmZELUpdate::cmdStartProd_Click);
+    // The schema upgrade and table text buttons (cmdUpdateDB, cmdSelectPath, cmdExportZELData,
+    // cmdImportZELData) are not wired yet: their actions are still to be written, and until then
+    // a click does nothing.
+    wireAction(cmdInitPgSQL, &fmZELUpdate::cmdInitPgSQL_Click);
+    wireAction(cmdCreateZELDB, &fmZELUpdate::cmdCreateZELDB_Click);
+    wireAction(cmdCreateStoreDB, &fmZELUpdate::cmdCreateStoreDB_Click);
+    wireAction(cmdCreateMenu, &fmZELUpdate::cmdCreateMenu_Click);
+    wireAction(cmdStartProd, &fmZELUpdate::cmdStartProd_Click);
+    wireAction(cmdGetMenuData, &fmZELUpdate::cmdGetMenuData_Click);
+    wireAction(cmdLoadMenu, &fmZELUpdate::cmdLoadMenu_Click);
+    wireAction(cmdUpdateMenu, &fmZELUpdate::cmdUpdateMenu_Click);
+    wireAction(cmdUpdatePordMenu, &fmZELUpdate::cmdUpdatePordMenu_Click);
+    wireAction(cmdUpdateVIPMenu, &fmZELUpdate::cmdUpdateVIPMenu_Click);
+    wireAction(cmdUpdxxPARAM, &fmZELUpdate::cmdUpdxxPARAM_Click);
+    wireAction(cmdUpdateDB2, &fmZELUpdate::cmdUpdateDB2_Click);
     connect(cmdExit, &QPushButton::clicked, this, &fmZELUpdate::cmdExit_Click);
     for (int i = 0; i < 5; ++i)
         connect(optDBName[i], &QRadioButton::clicked, this, [this, i] { optDBName_Click(i); });
     connect(txtDBAccountPwd, &QLineEdit::textEdited, this, &fmZELUpdate::txtDBAccountPwd_Change);
+}
+
+void fmZELUpdate::wireAction(QPushButton* button, void (fmZELUpdate::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        if (m_actionRunning)
+            return;
+        m_actionRunning = true;
+        struct Done
+        {
+            bool& running;
+            ~Done() { running = false; }
+        } done{m_actionRunning};
+        (this->*handler)();
+    });
 }
 
 void fmZELUpdate::Form_Load()
@@ -420,14 +442,15 @@ void fmZELUpdate::WriteFGLog(const QVariant& kind, const QVariant& msg)
     }
 }
 
-QString fmZELUpdate::ServerConnectString() const
+QString fmZELUpdate::ServerConnectString(const QString& dbName) const
 {
+    const QString db = dbName.isEmpty() ? fvDBName : dbName;
     if (optPostgres->isChecked())
-        return QStringLiteral("DRIVER={POSTGRESQL UNICODE};PORT=5432;DATABASE=") + fvDBName +
+        return QStringLiteral("DRIVER={POSTGRESQL UNICODE};PORT=5432;DATABASE=") + db +
                QStringLiteral(";SERVER=") + txtServerIP->text() + QStringLiteral(";UID=QZSA;PWD=") +
                DBAccountPwd() + QStringLiteral(";");
     return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=QZSA;Password=") +
-           DBAccountPwd() + QStringLiteral(";Initial Catalog=") + fvDBName + QStringLiteral(";Data Source=") +
+           DBAccountPwd() + QStringLiteral(";Initial Catalog=") + db + QStringLiteral(";Data Source=") +
            txtServer->text();
 }
 
@@ -751,42 +774,13 @@ void fmZELUpdate::SetProgRight(const QVariant& GrpID, const QVariant& APID, cons
 
 bool fmZELUpdate::LoadMenu(const QVariant& fileName, ConnectionPtr& cnn)
 {
-    AnsiLineReader in;
     try {
         if (!cnn)
             throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
-        in.open(valueText(fileName));
-        QString table;
-        QString columns;
-        QString line;
-        while (in.readLine(line)) {
-            if (line.left(8) == QLatin1String("TABLECSV")) {
-                table = line.mid(9);
-                cnn->Execute(QStringLiteral("Delete from ") + table);
-                if (!in.readLine(line) || line.isEmpty()) {
-                    in.close();
-                    return true;
-                }
-                columns = line;
-                if (!in.readLine(line))
-                    throw Error(QStringLiteral("Input past end of file"), 62);
-            }
-            QStringList fields = line.split(QLatin1Char(','));
-            for (QString& v : fields) {
-                if (v.isEmpty())
-                    v = QStringLiteral("NULL");
-                if (v.startsWith(QLatin1Char('#')))
-                    v.replace(QLatin1Char('#'), QLatin1Char('\''));
-            }
-            cnn->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columns +
-                         QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
-                         fields.join(QLatin1Char(',')) + QStringLiteral(" ) "));
-        }
-        in.close();
+        loadMenuSections(*cnn, valueText(fileName));
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("fmZELUpdate_LoadMenu"));
-        runStep(OnError::Ignore, QString(), [&] { in.close(); });
         return false;
     }
 }

@@ -175,13 +175,9 @@ QStringList splitSqlScript(const QString& text)
 void applySqlScriptFile(const QString& dbFile, const QString& scriptFile)
 {
     const QStringList statements = splitSqlScript(utf8File(scriptFile));
-    if (!QFile::exists(dbFile)) {
-        QFile empty(dbFile); // an empty file is an empty SQLite database
-        if (!empty.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Cannot create ") + dbFile);
-    }
     Connection c;
     c.setConnectionString(kJet + dbFile);
+    c.setCreateJetFile(true);
     c.Open();
     c.BeginTrans();
     try {

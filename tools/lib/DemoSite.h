@@ -72,8 +72,8 @@ DemoSiteResult buildDemoSite(const DemoSiteOptions& options);
 // statement ending at a ";" that ends a line (CR LF or LF).
 QStringList splitSqlScript(const QString& text);
 
-// A plain SQL script applied to a database file in one transaction, split as above. Throws
-// zel::DbError or zel::Error.
+// A plain SQL script applied to a database file (made when missing) in one transaction, split as
+// above. Throws zel::DbError or zel::Error.
 void applySqlScriptFile(const QString& dbFile, const QString& scriptFile);
 
 // Loads a TABLECSV file into the connection's database in one transaction: each section empties
