@@ -29,10 +29,9 @@ fi
 status=0
 TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$WORK/runtime} \
   ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" "$@" || status=$?
-left=$(ls -A "$WORK/tmp")
-if [ -n "$left" ]; then
+if [ -n "$(ls -A "$WORK/tmp")" ]; then
   echo "test.sh: the tests left these in their temporary folder:" >&2
-  printf '  %s\n' $left >&2
+  ls -A "$WORK/tmp" | sed 's/^/  /' >&2
   status=1
 fi
 exit $status
