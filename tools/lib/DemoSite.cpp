@@ -71,13 +71,14 @@ QString scriptDir(const QString& given)
 }
 
 // A password of letters and digits that no one misreads (no 0/O, 1/l/I).
+// The ADMIN password: eight digits. Picking a user from the login's list opens the numeric keypad,
+// which takes digits only, and the own password change keeps at most ten characters, so a demo
+// user can both sign in the way the login leads and change the password afterwards.
 QString newPassword()
 {
-    static const QString alphabet =
-        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
     QString pw;
-    for (int i = 0; i < 12; ++i)
-        pw += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    for (int i = 0; i < 8; ++i)
+        pw += QChar(u'0' + int(QRandomGenerator::system()->bounded(10u)));
     return pw;
 }
 
