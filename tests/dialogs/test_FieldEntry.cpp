@@ -9,7 +9,7 @@
 #include "platform/SystemServices.h"
 #include "platform/ValidationGate.h"
 #include "support/SavedGlobals.h"
-#include "tools/lib/MsgCatalog.h"
+#include "support/TestCatalog.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -78,12 +78,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         gErrFile = dir.filePath(QStringLiteral("err.log"));
         gLogFile = dir.filePath(QStringLiteral("run.log"));
-        gMsgDir = dir.path();
-        QString error;
-        ASSERT_TRUE(tools::buildMsgCatalog(dir.filePath(QStringLiteral("QZMSG.MDB")), tools::defaultMsgScript(),
-                                           &error))
-            << error.toStdString();
-        ASSERT_TRUE(InitMsgDB());
+        ASSERT_TRUE(test::openTestCatalog(dir.path()));
         gDateSep = QStringLiteral("/");
         w = std::make_unique<EntryWindow>();
         w->show();
@@ -93,8 +88,7 @@ protected:
     void TearDown() override
     {
         w.reset();
-        closeMsgDB();
-        gMsgDir.clear();
+        test::closeTestCatalog();
         saved.restore();
     }
     // Gives the box the focus, with that text in it.
