@@ -87,7 +87,7 @@ RecordFormBase::RecordFormBase(Design design, QWidget* parent)
             [this](int button, int shift, double x, double y) { fgList_MouseDown(button, shift, x, y); });
     connect(fgList, &FlexGrid::AfterSort, this, [this] { fgList_AfterSort(); });
     connect(mnuFGReset, &QAction::triggered, this, [this] { mnuFGReset_Click(); });
-    connect(elaMsg, &StatusPanel::Click, this, [this] { elaMsg->setCaption(QString()); });
+    connect(elaMsg, &StatusPanel::Click, this, [this] { elaMsg_Click(); });
 }
 
 RecordFormBase::~RecordFormBase() = default;
@@ -326,11 +326,21 @@ void RecordFormBase::cmdExit_Click()
     runStep(OnError::Ignore, QString(), [&] { done(QDialog::Rejected); });
 }
 
+void RecordFormBase::Form_QueryUnload()
+{
+    cmdExit_Click();
+}
+
 void RecordFormBase::closeEvent(QCloseEvent* event)
 {
     // Closing by the frame is the exit: nothing is asked and nothing kept.
-    cmdExit_Click();
+    Form_QueryUnload();
     event->accept();
+}
+
+void RecordFormBase::elaMsg_Click()
+{
+    runStep(OnError::Ignore, QString(), [&] { elaMsg->setCaption(QString()); });
 }
 
 void RecordFormBase::keyPressEvent(QKeyEvent* event)
@@ -437,6 +447,7 @@ void RecordFormBase::SetPrintCfgMode()
             return;
         }
         m_selectionBeforePrint = int(fgList->GridSelectionMode());
+        m_rowBeforePrint = fgList->Row();
         fgList->setExplorerBarSort(false);
         fgList->setExplorerBarMove(true);
         fgList->setGridSelectionMode(FlexGrid::SelectionByColumn);
@@ -647,6 +658,9 @@ void RecordFormBase::RestoreListLayout(const QString& procName)
 {
     try {
         fgList->LoadGrid(LayoutFile());
+        // A click in the header made the first row current: the row shown is current again.
+        if (m_rowBeforePrint >= fgList->FixedRows() && m_rowBeforePrint < fgList->Rows())
+            fgList->setRow(m_rowBeforePrint);
     } catch (...) {
         // The columns as the window designs them, and the list read again.
         ErrorReport(procName);

@@ -220,6 +220,10 @@ protected:
     virtual void fgList_AfterSort();
     // The grid's context menu entry "重設瀏覽視窗": no action unless a window gives it one.
     virtual void mnuFGReset_Click() {}
+    // A click on the message panel empties it.
+    virtual void elaMsg_Click();
+    // The window closed by its frame: the steps of cmdExit, nothing asked.
+    virtual void Form_QueryUnload();
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -272,6 +276,7 @@ private:
     QMap<QString, QWidget*> m_fields;
     QVBoxLayout* m_commands = nullptr;
     int m_selectionBeforePrint = 1;
+    int m_rowBeforePrint = -1;
 };
 
 } // namespace zel

@@ -114,6 +114,8 @@ TEST_P(ParameterWindow, AddChangeAndDeleteThroughTheWriters)
     QTest::keyClick(w->txtParamValue, Qt::Key_F2);
     EXPECT_EQ(w->Mode(), RecordFormBase::BROWSEMODE);
     EXPECT_EQ(w->elaMsg->Caption(), msg("ADDED"));
+    QTest::mouseClick(w->elaMsg, Qt::LeftButton); // a click empties the message panel
+    EXPECT_TRUE(w->elaMsg->Caption().isEmpty());
     const QString rno = w->txtRNo->text();
     ASSERT_FALSE(rno.isEmpty());
     EXPECT_EQ(stored("ParamValue", rno), QStringLiteral("D:\\it's"));
@@ -334,7 +336,9 @@ TEST_P(ParameterWindow, PrintOfPickedColumnsInTheirDraggedOrder)
     seed(3);
     auto w = open<fmQZ0101>();
     QHeaderView* header = w->fgList->horizontalHeader();
+    EXPECT_EQ(header->sortIndicatorSection(), -1); // no column is marked before a sort
     w->fgList->setColWidth(3, 2400);
+    w->fgList->setRow(2);
     QList<int> widths;
     QStringList heads;
     for (int c = 0; c < w->fgList->Cols(); ++c) {
@@ -372,6 +376,8 @@ TEST_P(ParameterWindow, PrintOfPickedColumnsInTheirDraggedOrder)
         EXPECT_FALSE(w->fgList->ColHidden(c)) << c;
     }
     EXPECT_EQ(cells(*w->fgList, 2), rows);
+    EXPECT_EQ(w->fgList->Row(), 2); // the header clicks moved it; the row shown is current again
+    EXPECT_EQ(w->DisplayedRow(), 2);
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerAt(1));
     QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerAt(1));
     EXPECT_EQ(w->fgList->TextMatrix(1, 1), QStringLiteral("P03")); // sorted by a header click again
