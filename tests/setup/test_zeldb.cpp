@@ -40,7 +40,7 @@ TEST(CreateZelDb, ToolCreatesTheDatabaseAndASecondRunKeepsItsRows)
         << (box.services.rec.boxes.isEmpty() ? "" : box.services.rec.boxes[0].text.toStdString());
     EXPECT_EQ(box.logLines(), QStringList{QStringLiteral("建立資料庫|成功建立pgdata/ZEL資料庫")});
     EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("成功建立pgdata/ZEL資料庫"));
-    EXPECT_EQ(tableCount(), QStringLiteral("56"));
+    EXPECT_EQ(tableCount(), QStringLiteral("57"));
     EXPECT_EQ(SiteDb::pgScalar(
                   QStringLiteral("postgres"),
                   QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = 'ZEL'")),
@@ -56,7 +56,7 @@ TEST(CreateZelDb, ToolCreatesTheDatabaseAndASecondRunKeepsItsRows)
     EXPECT_TRUE(box.services.rec.boxes.isEmpty());
     EXPECT_EQ(box.logLines().size(), 3);
     EXPECT_EQ(SiteDb::pgScalar(kZel, QStringLiteral("SELECT count(*) FROM store")), QStringLiteral("1"));
-    EXPECT_EQ(tableCount(), QStringLiteral("56"));
+    EXPECT_EQ(tableCount(), QStringLiteral("57"));
     EXPECT_TRUE(answer.seen.isEmpty());
 }
 
