@@ -446,27 +446,32 @@ bool fmLoadDDFile::giveBackClaims(const QString& Dir)
 
 namespace {
 
-// The deletes of the day clearing of one database: first the rows that the store-day's earlier
-// load recorded in DDLoadRow, with their records, then the rows dated on the store-day that no
-// other store-day's file loaded. A table that the catalogue shows absent is left out; without a
-// catalogue every statement is sent and a failing one ignored.
-QStringList storeDayDeletes(bool hq, const QString& store, const QString& day, DDCatalogue* catalogue)
+// The ledger's condition for one store-day's records.
+QString recordsOf(const QString& store, const QDateTime& day)
 {
-    const QDateTime first = toDateValue(day);
-    const QString from = QuotDate(first);
-    const QString to = QuotDate(first.addDays(1));
+    return QStringLiteral(" FROM ") + kDDLoadRowTable + QStringLiteral(" WHERE StoreID = ") + QuotStr(store) +
+           QStringLiteral(" AND OPDate = ") + QuotDate(day);
+}
+
+// The deletes of the day clearing of one database: first the rows that the store-day's earlier
+// load recorded in DDLoadRow (of the tables named by `recorded`), with their records, then the
+// rows dated on the store-day that no other store-day's file loaded. A table that the catalogue
+// shows absent is left out; without a catalogue every statement is sent and a failing one ignored.
+QStringList storeDayDeletes(bool hq, const QString& store, const QDateTime& day, DDCatalogue* catalogue,
+                            const QStringList& recorded)
+{
+    const QString from = QuotDate(day);
+    const QString to = QuotDate(day.addDays(1));
     const QString sid = QuotStr(store);
     const bool ledger = catalogue && !catalogue->columns(kDDLoadRowTable).isEmpty();
     const auto present = [&](const QString& table) {
         return !catalogue || !catalogue->columns(table).isEmpty();
     };
     QStringList out;
-    if (ledger) {
-        const QString mine = QStringLiteral(" FROM ") + kDDLoadRowTable +
-                             QStringLiteral(" WHERE StoreID = ") + sid + QStringLiteral(" AND OPDate = ") +
-                             from;
+    if (ledger && !recorded.isEmpty()) {
+        const QString mine = recordsOf(store, day);
         for (const DDTxnTable& t : ddTxnTables())
-            if (present(t.name))
+            if (present(t.name) && recorded.contains(t.name, Qt::CaseInsensitive))
                 out << QStringLiteral("DELETE FROM ") + t.name +
                            QStringLiteral(" WHERE RNo IN (SELECT RowNo") + mine +
                            QStringLiteral(" AND TableName = ") + QuotStr(t.name) + QStringLiteral(")");
@@ -481,9 +486,9 @@ QStringList storeDayDeletes(bool hq, const QString& store, const QString& day, D
         if (hq || t.storeInBoth)
             sql += QStringLiteral(" AND ") + t.storeColumn + QStringLiteral(" = ") + sid;
         if (ledger)
-            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kDDLoadRowTable +
-                   QStringLiteral(" l WHERE l.TableName = ") + QuotStr(t.name) +
-                   QStringLiteral(" AND l.RowNo = ") + t.name + QStringLiteral(".RNo)");
+            sql += QStringLiteral(" AND RNo NOT IN (SELECT RowNo FROM ") + kDDLoadRowTable +
+                   QStringLiteral(" WHERE TableName = ") + QuotStr(t.name) +
+                   QStringLiteral(" AND RowNo IS NOT NULL)");
         out << sql;
     }
     return out;
@@ -494,24 +499,55 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
                    DDCatalogue* storeCatalogue)
 {
     SetDBType();
-    QVector<std::pair<Connection*, QStringList>> work;
+    const QDateTime first = toDateValue(day);
+    struct Target
+    {
+        Connection* cnn;
+        bool hq;
+        DDCatalogue* catalogue;
+        QStringList recorded; // tables of which the store-day's earlier load recorded rows
+    };
+    QVector<Target> targets;
     runStep(OnError::Ignore, QString(), [&] {
         if (gZELMode)
-            work.append({&live(gCnn), storeDayDeletes(true, store, day, hqCatalogue)});
+            targets.append({&live(gCnn), true, hqCatalogue, {}});
     });
     runStep(OnError::Ignore, QString(), [&] {
-        Connection* st = &live(gStoreCnn);
-        QStringList deletes = storeDayDeletes(false, store, day, storeCatalogue);
-        // One database for both: the statements of the store follow those of the headquarters.
-        for (auto& w : work)
-            if (w.first == st) {
-                w.second << deletes;
-                return;
-            }
-        work.append({st, deletes});
+        targets.append({&live(gStoreCnn), false, storeCatalogue, {}});
     });
+    // What the store-day's earlier load recorded, asked of both databases side by side.
+    const QString ask = QStringLiteral("SELECT DISTINCT TableName") + recordsOf(store, first);
+    QVector<Target*> asking;
+    for (Target& t : targets)
+        if (t.catalogue && !t.catalogue->columns(kDDLoadRowTable).isEmpty())
+            asking << &t;
+    const bool together = asking.size() == 2 && asking[0]->cnn->pgHandle() && asking[1]->cnn->pgHandle() &&
+                          asking[0]->cnn != asking[1]->cnn;
+    for (Target* t : asking)
+        runStep(OnError::Ignore, QString(), [&] {
+            if (together)
+                t->cnn->sendScript(ask);
+            else
+                for (RecordsetPtr rs = t->cnn->OpenRecordset(ask); !rs->EOF_(); rs->MoveNext())
+                    t->recorded << valueText(rs->value(0));
+        });
+    if (together)
+        for (Target* t : asking)
+            runStep(OnError::Ignore, QString(), [&] {
+                for (const QStringList& row : t->cnn->takeScriptRows())
+                    t->recorded << row.value(0);
+            });
     // The deletes of each database go to the server together; their order within a database is
-    // kept, and those of one database do not depend on the other's.
+    // kept, and those of one database do not depend on the other's. One database for both: the
+    // statements of the store follow those of the headquarters.
+    QVector<std::pair<Connection*, QStringList>> work;
+    for (const Target& t : std::as_const(targets)) {
+        const QStringList deletes = storeDayDeletes(t.hq, store, first, t.catalogue, t.recorded);
+        if (!work.isEmpty() && work.last().first == t.cnn)
+            work.last().second << deletes;
+        else
+            work.append({t.cnn, deletes});
+    }
     for (const auto& [cnn, deletes] : work)
         ignoredDeletes(*cnn, deletes);
 }
@@ -642,6 +678,13 @@ struct fmLoadDDFile::StoreDayLoad
         int dateAt = -1, storeAt = -1;
     };
     Routing hqRouting, storeRouting;
+    // The current section's rows to record, per database, with their line and record numbers.
+    struct Recorded
+    {
+        int lineNo, recNo;
+        SqlValueList values;
+    };
+    QVector<Recorded> hqRecorded, storeRecorded;
 
     // A section's batch whose last COPY may still be on its way: the server takes it while the
     // next section is read. Nothing else may use its connection before it is settled.
@@ -685,12 +728,21 @@ struct fmLoadDDFile::StoreDayLoad
                 hqBatch->flush();
             if (storeBatch)
                 storeBatch->flush();
+            insertRecorded(*hq, hqRecorded);
+            insertRecorded(*store, storeRecorded);
         } else {
-            // Both databases take their rows at the same time.
-            for (auto [batch, sent] : {std::pair{&hqBatch, &hqSent}, std::pair{&storeBatch, &storeSent}}) {
+            // Both databases take their rows at the same time. The section's recorded rows go in
+            // while the connection is free anyway, before its last rows are sent.
+            for (auto [batch, sent, rows, cnn] :
+                 {std::tuple{&hqBatch, &hqSent, &hqRecorded, hq.get()},
+                  std::tuple{&storeBatch, &storeSent, &storeRecorded, store.get()}}) {
                 if (!*batch)
                     continue;
                 settle(*sent);
+                if (!rows->isEmpty()) {
+                    (*batch)->finish();
+                    insertRecorded(*cnn, *rows);
+                }
                 (*batch)->send();
                 sent->batch = std::move(*batch);
                 sent->firstValueLine = firstValueLine;
@@ -898,16 +950,11 @@ struct fmLoadDDFile::StoreDayLoad
         } else {
             bool toHqBatch = hqBatch != nullptr, toStoreBatch = storeBatch != nullptr;
             if (toHqBatch && !clearedAgain(hqRouting, values)) {
-                settleHq();
-                insertRecorded(*hq, values);
+                hqRecorded.append(Recorded{lineNo, recNo, values});
                 toHqBatch = false;
             }
             if (toStoreBatch && !clearedAgain(storeRouting, values)) {
-                settle(storeSent);
-                storeBatch->finish();
-                if (oneDb())
-                    settleHq();
-                insertRecorded(*store, values);
+                storeRecorded.append(Recorded{lineNo, recNo, values});
                 toStoreBatch = false;
             }
             if (toHqBatch && toStoreBatch) {
@@ -923,29 +970,63 @@ struct fmLoadDDFile::StoreDayLoad
             failPoint("section");
     }
 
-    // A row that the day clearing would not find again, inserted at once with its record in
-    // DDLoadRow (nothing of its connection may be on its way).
-    void insertRecorded(Connection& cnn, const SqlValueList& values)
+    // The section's rows that the day clearing would not find again, each inserted with its record
+    // in DDLoadRow (nothing of the connection may be on its way); a refused row names its line.
+    void insertRecorded(Connection& cnn, QVector<Recorded>& rows)
     {
-        const QString insert = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
-                               QStringLiteral(" ) VALUES ( ") + joinSqlValues(values) + QStringLiteral(" )");
+        if (rows.isEmpty())
+            return;
         const QString head = QStringLiteral("INSERT INTO ") + kDDLoadRowTable +
                              QStringLiteral(" (StoreID, OPDate, TableName, RowNo) ");
         const QString keys = QuotStr(storeId) + QStringLiteral(", ") + QuotDate(txnDate) +
                              QStringLiteral(", ") + QuotStr(entry->name);
-        if (cnn.kind() == DbKind::PostgreSQL) {
-            gSQL = QStringLiteral("WITH r AS (") + insert + QStringLiteral(" RETURNING RNo) ") + head +
-                   QStringLiteral("SELECT ") + keys + QStringLiteral(", RNo FROM r");
-            cnn.Execute(gSQL);
-            return;
+        const auto insert = [&](qsizetype first, qsizetype count) {
+            QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
+                          QStringLiteral(" ) VALUES ");
+            for (qsizetype i = first; i < first + count; ++i)
+                sql += (i > first ? QStringLiteral(", ( ") : QStringLiteral("( ")) +
+                       joinSqlValues(rows[i].values) + QStringLiteral(" )");
+            return sql;
+        };
+        const auto pgStatement = [&](qsizetype first, qsizetype count) {
+            return QStringLiteral("WITH r AS (") + insert(first, count) + QStringLiteral(" RETURNING RNo) ") +
+                   head + QStringLiteral("SELECT ") + keys + QStringLiteral(", RNo FROM r");
+        };
+        // The counters name a refused row; the file's reading goes on from where it was.
+        const int readLine = lineNo, readRec = recNo;
+        lineNo = rows.first().lineNo;
+        recNo = rows.first().recNo;
+        bool done = false;
+        if (cnn.kind() == DbKind::PostgreSQL && rows.size() > 1) {
+            // All rows in one statement; when it is refused, row by row to find the line.
+            gSQL = pgStatement(0, rows.size());
+            try {
+                cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ") + gSQL +
+                            QStringLiteral("; RELEASE SAVEPOINT ") + kBatchSavepoint);
+                done = true;
+            } catch (...) {
+                backToSavepoint(cnn, kBatchSavepoint);
+            }
         }
-        gSQL = insert;
-        cnn.Execute(gSQL);
-        gSQL = head + QStringLiteral("VALUES (") + keys + QStringLiteral(", ") +
-               (cnn.kind() == DbKind::SQLite ? QStringLiteral("last_insert_rowid()")
-                                             : QStringLiteral("@@IDENTITY")) +
-               QStringLiteral(")");
-        cnn.Execute(gSQL);
+        for (qsizetype i = 0; !done && i < rows.size(); ++i) {
+            lineNo = rows[i].lineNo;
+            recNo = rows[i].recNo;
+            if (cnn.kind() == DbKind::PostgreSQL) {
+                gSQL = pgStatement(i, 1);
+                cnn.Execute(gSQL);
+                continue;
+            }
+            gSQL = insert(i, 1);
+            cnn.Execute(gSQL);
+            gSQL = head + QStringLiteral("VALUES (") + keys + QStringLiteral(", ") +
+                   (cnn.kind() == DbKind::SQLite ? QStringLiteral("last_insert_rowid()")
+                                                 : QStringLiteral("@@IDENTITY")) +
+                   QStringLiteral(")");
+            cnn.Execute(gSQL);
+        }
+        rows.clear();
+        lineNo = readLine;
+        recNo = readRec;
     }
 
     void mergeTicket(const SqlValueList& values)

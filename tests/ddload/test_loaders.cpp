@@ -508,6 +508,18 @@ TEST_P(DDLoad, RowRefusedByTheDatabaseNamesItsLine)
         }
         EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
     }
+    // Rows that go in with their DDLoadRow records (purchase orders have no date) are sent
+    // together; the one refused still names its line.
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_PO_H"), QStringLiteral("StoreID,Remark"), QStringLiteral("'001','a'"),
+           QStringLiteral("'001','") + QString(300, QLatin1Char('x')) + QStringLiteral("'"),
+           QStringLiteral("'001','c'")});
+    EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                       QStringLiteral("2024/03/01")));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 4, Rec: 2"))) << errorLog().toStdString();
+    EXPECT_EQ(count(st, QStringLiteral("PO_H")), 0);
+    EXPECT_EQ(count(st, QStringLiteral("DDLoadRow")), 0);
 }
 
 TEST_P(DDLoad, TicketMergeAndItsAuditRows)
