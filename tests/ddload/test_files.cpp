@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -89,6 +90,15 @@ TEST_F(DDFiles, ListingFollowsTheLoadOrder)
         QStringLiteral("MO20240101_A01.txt")};
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(form.fgList->Row(), 1);
+
+    // Customer files in the system's folder order: by name without regard to case, so a file given
+    // back as ".TXT" stays before the next day's.
+    touch(QStringLiteral("DDCU0102_A01.txt"));
+    touch(QStringLiteral("ddcu0100_A01.TXT"));
+    EXPECT_EQ(listed().filter(
+                  QRegularExpression(QStringLiteral("^ddcu"), QRegularExpression::CaseInsensitiveOption)),
+              (QStringList{QStringLiteral("ddcu0100_A01.TXT"), QStringLiteral("DDCU0101_A01.txt"),
+                           QStringLiteral("DDCU0102_A01.txt")}));
 
     // A "DDC" file of no customer kind is listed twice.
     touch(QStringLiteral("DDCX0101_A01.txt"));
