@@ -174,6 +174,7 @@ int main(int argc, char** argv)
     ConnectionPtr pg;
     ConnectionPtr lite;
     int rc = 0;
+    QFile(dir.filePath("bench.mdb")).open(QIODevice::WriteOnly); // an empty file: an empty database
     if (!ConnectADO(pgCnnStr, pg) ||
         !ConnectADO(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                         dir.filePath("bench.mdb"),

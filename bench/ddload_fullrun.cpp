@@ -46,6 +46,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
@@ -63,10 +64,16 @@ long scalar(const ConnectionPtr& c, const QString& sql)
     return rs->EOF_() ? 0 : long(rs->value(0).toLongLong());
 }
 
-// Boxes answered with their first button, and shown on the standard output.
+// Boxes answered with their first button, and shown on the standard output; pauses slept as the
+// program sleeps them.
 class HeadlessServices : public RecordingSystemServices
 {
 public:
+    void pause(int milliseconds) override
+    {
+        if (milliseconds > 0)
+            QThread::msleep(static_cast<unsigned long>(milliseconds));
+    }
     int messageBox(const QString& text, int buttons, MsgIcon icon, const QString& title) override
     {
         std::printf("box: %s\n", qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));

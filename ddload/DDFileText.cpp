@@ -1,8 +1,11 @@
 #include "ddload/DDFileText.h"
 
+#include "foundation/Globals.h"
 #include "foundation/basTableText.h"
 #include "platform/AdoConnection.h"
 #include "platform/Error.h"
+#include "platform/SystemServices.h"
+#include "platform/TextFile.h"
 
 #include <QSet>
 #include <exception>
@@ -212,6 +215,94 @@ QVector<int> DDCatalogue::columnTypes(const QString& table, const QStringList& c
         out.append(types->at(at));
     }
     return out;
+}
+
+void loadMenuSections(Connection& cnn, const QString& path, const QString& source)
+{
+    // The window system gets its turn after this many lines.
+    constexpr int kYieldLines = 256;
+    auto pastEndOfFile = [] { throw Error(QStringLiteral("Input past end of file"), 62); };
+    AnsiLineReader reader;
+    std::unique_ptr<TableTextBatch> batch;
+    const bool ownTrans = cnn.transactionDepth() == 0;
+    try {
+        reader.open(path);
+        if (ownTrans)
+            cnn.BeginTrans();
+        QString table;
+        QStringList columns;
+        QString line;
+        int lineNo = 0;
+        while (reader.readLine(line)) {
+            ++lineNo;
+            if (lineNo % kYieldLines == 0)
+                sys().processEvents();
+            if (line.left(8) == QLatin1String("TABLECSV")) {
+                if (batch)
+                    batch->flush();
+                batch.reset();
+                table = line.mid(9);
+                if (!isDDPlainName(table))
+                    throw Error(QStringLiteral("Line %1: table name is no plain name").arg(lineNo));
+                const QStringList existing = cnn.tableColumns(table);
+                if (existing.isEmpty())
+                    throw Error(QStringLiteral("Line %1: table %2 does not exist").arg(lineNo).arg(table));
+                gSQL = QStringLiteral("Delete from ") + table;
+                cnn.Execute(gSQL);
+                if (!reader.readLine(line))
+                    pastEndOfFile();
+                ++lineNo;
+                if (line.isEmpty()) {
+                    table.clear();
+                    break;
+                }
+                columns = line.split(QLatin1Char(','));
+                try {
+                    checkDDColumns(columns, existing, table);
+                } catch (const Error& e) {
+                    throw Error(QStringLiteral("Line %1: %2").arg(lineNo).arg(e.description()), e.number());
+                }
+                batch = std::make_unique<TableTextBatch>(cnn, table, columns,
+                                                         source.isEmpty() ? path : source, ownTrans);
+                if (!reader.readLine(line))
+                    pastEndOfFile();
+                ++lineNo;
+            }
+            if (table.isEmpty())
+                throw Error(QStringLiteral("Line %1: a value line before the first section").arg(lineNo));
+            SqlValueList values;
+            try {
+                values = splitDDValueLine(line, HashRule::FirstChar);
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("Line %1: %2").arg(lineNo).arg(e.description()), e.number());
+            }
+            if (values.size() != columns.size())
+                throw Error(QStringLiteral("Line %1: %2 values for %3 columns")
+                                .arg(lineNo)
+                                .arg(values.size())
+                                .arg(columns.size()));
+            batch->add(lineNo, std::move(values));
+        }
+        if (batch)
+            batch->flush();
+        batch.reset();
+        if (ownTrans)
+            cnn.CommitTrans();
+    } catch (...) {
+        batch.reset();
+        if (ownTrans && cnn.transactionDepth() > 0) {
+            try {
+                cnn.RollbackTrans();
+            } catch (...) {
+            }
+        }
+        try {
+            reader.close();
+        } catch (...) {
+        }
+        throw;
+    }
+    reader.close();
 }
 
 const QVector<DDTxnTable>& ddTxnTables()

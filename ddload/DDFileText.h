@@ -95,6 +95,18 @@ const DDTxnTable* ddTxnTable(QStringView name);
 // store-day leaves the recorded rows alone.
 inline const QString kDDLoadRowTable = QStringLiteral("DDLoadRow");
 
+// Loads a menu file, a file of TABLECSV sections, into the connection. Each section's marker
+// names its table, a plain name of a table the database holds; the table is emptied, then the
+// section's value lines go in under its column line (plain names of that table's columns), every
+// value one SQL literal ("#" marks by HashRule::FirstChar) and as many values as columns. An empty
+// column line ends the file there; a section without value lines, a value line before the first
+// marker or a marker on the last line fails. The whole file is one transaction of its own when
+// the connection has none open, rolled back on a failure, so every table stays as it was; inside
+// a transaction of the caller the rows go in under savepoints, and the caller commits or rolls
+// back. The window system gets its turn every few hundred lines. source names the file in the
+// messages of refused rows (empty: the path). Throws zel::Error or zel::DbError naming the line.
+void loadMenuSections(Connection& cnn, const QString& path, const QString& source = QString());
+
 // The store ID of a daily file name: the text after the first "_" (not counting one in the
 // first position) up to ".txt", both found without regard to case; empty when missing.
 QString ddStoreIdOf(const QString& fileName);

@@ -13,7 +13,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
 
 namespace zel {
 
@@ -37,31 +36,6 @@ void removeFile(const QString& path)
 }
 
 } // namespace
-
-bool saveTableTextInPlace(Recordset& rs, const QString& targetPath)
-{
-    const QString target = resolvePath(targetPath);
-    const QString temp = target + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    if (!SaveRST2CSV(rs, temp)) {
-        QFile::remove(temp);
-        return false;
-    }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(temp.toStdString()),
-                            std::filesystem::path(target.toStdString()), ec);
-    if (ec) {
-        QFile::remove(temp);
-        try {
-            throw Error(QStringLiteral("Cannot rename %1 to %2: %3")
-                            .arg(temp, target, QString::fromStdString(ec.message())));
-        } catch (...) {
-            ErrorLog(QStringLiteral("SaveRST2CSV"));
-        }
-        return false;
-    }
-    return true;
-}
 
 bool ExportCustData(const QString& custDir, StatusPanel* elaMsg)
 {

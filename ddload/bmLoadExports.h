@@ -28,9 +28,4 @@ bool ExportTK_I(const QDate& day, const QString& dir, QString& msg);
 // mode) and on the store connection gStoreCnn. True after both deletes.
 bool ClearDSales(const QString& StoreID, const QDate& OPDate);
 
-// Writes the result set as a table text file under a temporary name beside `targetPath` and
-// renames it into place, so a reader never sees half a file. The writer's result.
-class Recordset;
-bool saveTableTextInPlace(Recordset& rs, const QString& targetPath);
-
 } // namespace zel

@@ -1443,78 +1443,16 @@ bool fmLoadDDFile::LoadMenu(const QString& FilePath, const QString& StoreID, con
     if (!ReNameFile(FilePath, claimed))
         return false;
     bool result = false;
-    AnsiLineReader reader;
-    std::unique_ptr<TableTextBatch> batch;
-    bool ownTrans = false;
     try {
-        Connection& cnn = live(Conn);
-        reader.open(claimed);
         // The whole file is one unit: a failure leaves the store's menu as it was.
-        if (cnn.transactionDepth() == 0) {
-            cnn.BeginTrans();
-            ownTrans = true;
-        }
-        QString table;
-        QStringList columns;
-        QString line;
-        int lineNo = 0;
-        while (reader.readLine(line)) {
-            ++lineNo;
-            if (lineNo % kYieldLines == 0)
-                sys().processEvents();
-            if (line.left(8) == QLatin1String("TABLECSV")) {
-                if (batch)
-                    batch->flush();
-                batch.reset();
-                table = line.mid(9);
-                if (!isDDPlainName(table))
-                    throw Error(QStringLiteral("Line %1: table name is no plain name").arg(lineNo));
-                const QStringList existing = cnn.tableColumns(table);
-                if (existing.isEmpty())
-                    throw Error(QStringLiteral("Line %1: table %2 does not exist").arg(lineNo).arg(table));
-                gSQL = QStringLiteral("Delete from ") + table;
-                cnn.Execute(gSQL);
-                if (!reader.readLine(line))
-                    pastEndOfFile();
-                ++lineNo;
-                if (line.isEmpty()) {
-                    table.clear();
-                    break;
-                }
-                columns = line.split(QLatin1Char(','));
-                checkDDColumns(columns, existing, table);
-                batch = std::make_unique<TableTextBatch>(cnn, table, columns, FilePath, ownTrans);
-                if (!reader.readLine(line))
-                    pastEndOfFile();
-                ++lineNo;
-            }
-            if (table.isEmpty())
-                throw Error(QStringLiteral("Line %1: a value line before the first section").arg(lineNo));
-            SqlValueList values = splitDDValueLine(line, HashRule::FirstChar);
-            if (values.size() != columns.size())
-                throw Error(QStringLiteral("Line %1: %2 values for %3 columns")
-                                .arg(lineNo)
-                                .arg(values.size())
-                                .arg(columns.size()));
-            batch->add(lineNo, std::move(values));
-        }
-        if (batch)
-            batch->flush();
-        batch.reset();
-        if (ownTrans) {
-            cnn.CommitTrans();
+        Connection& cnn = live(Conn);
+        const bool ownTrans = cnn.transactionDepth() == 0;
+        loadMenuSections(cnn, claimed, FilePath);
+        if (ownTrans)
             failPoint("committed");
-        }
         result = true;
     } catch (...) {
-        batch.reset();
-        if (ownTrans)
-            rollbackQuietly(Conn);
         ErrorReport(QStringLiteral("fmLoadDDFile_LoadMenu"));
-    }
-    try {
-        reader.close();
-    } catch (...) {
     }
     MoveFileToLogDir(StoreID, claimed, result);
     return result;

@@ -6,6 +6,7 @@
 // the window's pages with their set-up and settings, the load runs (fmLoadDDFileRun.cpp), the
 // load check and its reports (fmLoadDDFileCheck.cpp), the load log and the calendar
 // (fmLoadDDFileMonitor.cpp) and the exchange work (fmLoadDDFileExchange.cpp).
+#include "dialogs/FormChrome.h"
 #include "platform/AdoConnection.h"
 
 #include <QDialog>
@@ -33,7 +34,7 @@ namespace zel {
 class FlexGrid;
 class StatusPanel;
 
-class fmLoadDDFile : public QDialog
+class fmLoadDDFile : public FormChrome
 {
     Q_OBJECT
 
@@ -136,7 +137,6 @@ public:
     QPushButton* cmdSelectFile = nullptr;
     FlexGrid* fgList = nullptr;
     FlexGrid* fgMatOrder = nullptr; // hidden work list of the delivery generation
-    StatusPanel* elaMsg = nullptr;
     QCheckBox* chkAutoGenSendData = nullptr;
 
     // Controls of the exchange pages, created with the window.
@@ -173,7 +173,7 @@ public:
     // Loads the window, lists the exchange folder, shows the cycle time and shows the window
     // modally until it is closed; then unloads it.
     void ShowForm();
-    // The load handler: header labels, version text, then InitForm.
+    // The load handler: header strip and status bar, version text, then InitForm.
     void Form_Load();
     // Every setting, option box, grid and default date of the window; runs the load check once.
     void InitForm();
@@ -227,10 +227,6 @@ public:
 
     // ---- the window's other controls ----
     QTabWidget* tabPage = nullptr;
-    QLabel* lblHead[3] = {nullptr, nullptr, nullptr};
-    QLabel* lblMode = nullptr;
-    QLabel* lblStatus = nullptr;
-    QPushButton* cmdExit = nullptr;
     QMenu* pupFGMenu = nullptr;
     QAction* mnuFGReset = nullptr;
     QTimer* Timer1 = nullptr;

@@ -78,7 +78,8 @@ double leadingValue(const QString& text)
 
 // ---- the window -----------------------------------------------------------------------------
 
-fmLoadDDFile::fmLoadDDFile(QWidget* parent) : QDialog(parent)
+fmLoadDDFile::fmLoadDDFile(QWidget* parent)
+    : FormChrome({QStringLiteral("fmLoadDDFile"), QStringLiteral("分店交易資料轉入")}, parent)
 {
     setObjectName(QStringLiteral("fmLoadDDFile"));
     setWindowTitle(QStringLiteral("fmLoadDDFile"));
@@ -108,23 +109,8 @@ fmLoadDDFile::fmLoadDDFile(QWidget* parent) : QDialog(parent)
         return h;
     };
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-
-    // Header band.
-    auto* head = new QHBoxLayout;
-    for (int i = 0; i < 3; ++i) {
-        lblHead[i] = named(new QLabel(this), QStringLiteral("lblHead(%1)").arg(i));
-        head->addWidget(lblHead[i], i == 1 ? 1 : 0);
-    }
-    lblHead[0]->setText(QStringLiteral("fmLoadDDFile"));
-    lblHead[1]->setText(QStringLiteral("分店交易資料轉入"));
-    lblHead[1]->setAlignment(Qt::AlignCenter);
-    QFont hf = lblHead[1]->font();
-    hf.setPointSizeF(hf.pointSizeF() * 1.4);
-    hf.setBold(true);
-    lblHead[1]->setFont(hf);
-    layout->addLayout(head);
+    // Between the header strip and the status bar of the frame.
+    QVBoxLayout* layout = bodyLayout();
 
     tabPage = named(new QTabWidget(this), QStringLiteral("tabPage"));
     layout->addWidget(tabPage, 1);
@@ -328,19 +314,6 @@ fmLoadDDFile::fmLoadDDFile(QWidget* parent) : QDialog(parent)
         v->addStretch(1);
     }
 
-    // Status bar.
-    lblMode = label(QString(), "lblMode");
-    elaMsg = named(new StatusPanel(this), QStringLiteral("elaMsg"));
-    elaMsg->setMinimumHeight(24);
-    lblStatus = label(QStringLiteral("連線狀態"), "lblStatus");
-    cmdExit = button(QStringLiteral("&Z結束"), "cmdExit");
-    auto* bar = new QHBoxLayout;
-    bar->addWidget(lblMode);
-    bar->addWidget(elaMsg, 1);
-    bar->addWidget(lblStatus);
-    bar->addWidget(cmdExit);
-    layout->addLayout(bar);
-
     fgMatOrder = grid("fgMatOrder");
     fgMatOrder->setFixedRows(0);
     fgMatOrder->setFixedCols(0);
@@ -447,23 +420,8 @@ void fmLoadDDFile::Form_Load()
 {
     try {
         m_loaded = true;
-        const QString exe = programDir() + QLatin1Char('/') + programName();
-        if (QFileInfo::exists(exe))
-            lblHead[0]->setToolTip(QStringLiteral("檔案日期:") +
-                                   QFileInfo(exe).lastModified().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
-        QStringList v = QCoreApplication::applicationVersion().split(QLatin1Char('.'));
-        while (v.size() < 3)
-            v << QStringLiteral("0");
-        lblHead[1]->setToolTip(QStringLiteral("V") + v[0] + QLatin1Char('.') + v[1] + QLatin1Char('.') + v[2]);
-        lblHead[2]->setText(DBDateDisp(QDate::currentDate()));
-        lblStatus->setText(gUserID);
-        if (gCnn) {
-            const auto attrs = Connection::parseConnectionString(gCnn->ConnectionString());
-            for (auto it = attrs.cbegin(); it != attrs.cend(); ++it)
-                if (it.key().compare(QLatin1String("Data Source"), Qt::CaseInsensitive) == 0)
-                    lblStatus->setToolTip(it.value());
-        }
-        lblMode->clear();
+        LoadChrome();
+        const QStringList v = versionParts();
         elaMsg->setCaption(QStringLiteral("V") + v[0] + v[1] + QStringLiteral("版"));
         sys().processEvents();
         InitForm();

@@ -2,6 +2,7 @@
 
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmSure.h"
+#include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Error.h"
@@ -9,6 +10,7 @@
 #include "platform/ReportEngine.h"
 #include "platform/ReportPreview.h"
 #include "platform/StatusPanel.h"
+#include "platform/SystemLocale.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
 #include "platform/WinPath.h"
@@ -88,16 +90,17 @@ bool chosenPath(const QString& path)
     return path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char('/'));
 }
 
-// Spaces at both ends removed, as the spreadsheet export has always written its cells.
-QString trimSpaces(const QString& text)
+// A file name chosen without an extension gets the export's own ("報表" becomes "報表.csv"), so
+// the file opens with its program and the two exports of one report never write the same file.
+QString withExtension(const QString& path, const QString& extension)
 {
-    qsizetype b = 0;
-    qsizetype e = text.size();
-    while (b < e && text.at(b) == QLatin1Char(' '))
-        ++b;
-    while (e > b && text.at(e - 1) == QLatin1Char(' '))
-        --e;
-    return text.mid(b, e - b);
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    QString name = path.mid(slash + 1);
+    if (name.contains(QLatin1Char('.')) && !name.endsWith(QLatin1Char('.')))
+        return path;
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return path.left(slash + 1) + name + extension;
 }
 
 QList<QStringList> gridRows(const FlexGrid& grid, bool trimmed)
@@ -383,9 +386,10 @@ QString frmPrint::askSavePath(const QString& filter)
 void frmPrint::cmdSaveDoc_Click()
 {
     try {
-        const QString path = askSavePath(kCsvFilter);
+        QString path = askSavePath(kCsvFilter);
         if (!chosenPath(path))
             return;
+        path = withExtension(path, QStringLiteral(".csv"));
         writeCommaText(path);
     } catch (...) {
         ErrorReport(QStringLiteral("frmPrint_cmdSaveDoc_Click"));
@@ -395,9 +399,10 @@ void frmPrint::cmdSaveDoc_Click()
 void frmPrint::cmdSaveXLS_Click()
 {
     try {
-        const QString path = askSavePath(kXlsxFilter);
+        QString path = askSavePath(kXlsxFilter);
         if (!chosenPath(path))
             return;
+        path = withExtension(path, QStringLiteral(".xlsx"));
         const QString native = nativePath(path);
         const QString templ = resolvePath(programDir() + QStringLiteral("/Report.xlsx"));
         if (QFileInfo(templ).isFile()) {
@@ -505,8 +510,8 @@ void frmPrint::vsp_EndDoc()
     int overlay = 0;
     try {
         const int n = vsp->PageCount();
-        const QString printed = QStringLiteral("列印時間: ") +
-                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy/M/d HH:mm:ss"));
+        const QString printed =
+            QStringLiteral("列印時間: ") + locale::generalDate(QDateTime::currentDateTime());
         for (int i = 1; i <= n; ++i) {
             vsp->StartOverlay(i);
             overlay = i;

@@ -30,6 +30,10 @@ inline QString gUserPWD;
 // The program's title: the caption of message boxes and of the main window.
 inline QString gAppTitle;
 
+// The folder that AppPath gives in place of the running program's own (a native path without a
+// trailing "/"); empty means the running program's folder. Tests point it at a temporary folder.
+inline QString gAppPath;
+
 // The main connection, its connection string and the same string without its password.
 inline ConnectionPtr gCnn;
 inline QString gConnStr;

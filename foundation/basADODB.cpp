@@ -19,18 +19,6 @@ Connection& mainConnection()
     return *gCnn;
 }
 
-// The platform's Trim(): spaces only.
-QString trimSpaces(const QString& s)
-{
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
-
 // A database's message without `secret` and without the excerpt of the failed statement that
 // PostgreSQL adds ("LINE 1: ..." and its caret line), which may hold a part of it.
 QString withoutSecret(const QString& description, const QString& secret)
@@ -85,7 +73,25 @@ constexpr Dialect kDialects[] = {
 
 } // namespace
 
+QString trimSpaces(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
 // ---- connections and the dialect -----------------------------------------------------------
+
+void ReleaseConnections()
+{
+    gRS.reset();
+    gCnn.reset();
+    Connection::closeAll();
+}
 
 bool ConnectADO(const QString& connStr, ConnectionPtr& cnn, const QVariant& commandTimeout)
 {
@@ -211,16 +217,19 @@ QString checkedSqlName(const QString& name, const QString& what, const QString& 
     return name;
 }
 
+QString ParamIDCondition(const QString& paramID)
+{
+    // PostgreSQL compares texts with their case; the other databases of the system do not.
+    if (gDBType == QLatin1String("PG_SQL"))
+        return QStringLiteral(" WHERE upper(ParamID) = ") + QuotStr(paramID.toUpper());
+    return QStringLiteral(" WHERE ParamID = ") + QuotStr(paramID);
+}
+
 bool getParamValue(const QString& paramID, QString& value)
 {
     RecordsetPtr rs;
     try {
-        if (gDBType == QLatin1String("PG_SQL"))
-            gSQL = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM") +
-                   QStringLiteral(" WHERE upper(ParamID) = ") + QuotStr(paramID.toUpper());
-        else
-            gSQL = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM") +
-                   QStringLiteral(" WHERE ParamID = ") + QuotStr(paramID);
+        gSQL = QStringLiteral("Select * ") + QStringLiteral(" from xxPARAM") + ParamIDCondition(paramID);
         rs = mainConnection().OpenRecordset(gSQL);
         bool found = false;
         if (!rs->EOF_()) {

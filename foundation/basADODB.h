@@ -9,12 +9,20 @@
 namespace zel {
 
 bool ConnectADO(const QString& connStr, ConnectionPtr& cnn, const QVariant& commandTimeout = QVariant());
+// Lets go of the program's connections on its way out: gCnn and the shared recordset, and every
+// connection still open anywhere (store connections, the copies that forms and the aggregation
+// keep, the message catalogue's) closed. Every way out of both programs calls it before the
+// program ends, so that no connection goes after Qt SQL's own state.
+void ReleaseConnections();
 // A null connection means gCnn. A given dbKey replaces the key derived from the connection.
 void SetDBType(const ConnectionPtr& cnn = nullptr, const QString& dbKey = QString());
 QVariant QuotVar(const QVariant& value);
 QString QuotStr(const QVariant& value);
 QString QuotDate(const QVariant& value, const QString& provider = QString());
 bool getParamValue(const QString& paramID, QString& value);
+// The condition by which getParamValue finds a parameter row of xxPARAM (" WHERE ..."): on
+// PostgreSQL the key without regard to case, elsewhere as the database compares texts.
+QString ParamIDCondition(const QString& paramID);
 long GetRecCount(const QString& sql);
 long GetNextRNo(const QString& table);
 // The table name must be a plain name; record numbers below 1 delete nothing.
@@ -26,6 +34,9 @@ void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant
 // The text of a value that may be written into SQL as a name: letters, digits and "_", plus
 // the characters of `extra`. Throws zel::Error naming `what` otherwise.
 QString checkedSqlName(const QString& name, const QString& what, const QString& extra = QString());
+
+// The platform's Trim(): the text without leading and trailing spaces (tabs and line breaks stay).
+QString trimSpaces(const QString& s);
 
 // The text of a value as the platform's CStr() gives it: null gives the empty text, True/False,
 // numbers with 15 significant digits (a single-precision one with 7), dates "YYYY/MM/DD",

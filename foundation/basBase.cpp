@@ -18,7 +18,9 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 namespace zel {
 
@@ -579,7 +581,7 @@ QString AddSep(const QString& text, const QString& sep)
 
 QString AppPath()
 {
-    return programDir();
+    return gAppPath.isEmpty() ? programDir() : gAppPath;
 }
 
 // ---- files and folders ---------------------------------------------------------------------
@@ -712,9 +714,10 @@ long ShellWait(const QString& commandLine, const QVariant& windowStyle)
 
 void WaitSec(float seconds)
 {
-    const double ms = double(seconds) * 1000.0;
+    // The fraction of a millisecond is dropped; the services sleep (or, in tests, record) it.
+    const double ms = std::min(double(seconds) * 1000.0, double(std::numeric_limits<int>::max()));
     if (ms >= 1.0)
-        QThread::msleep(static_cast<unsigned long>(ms));
+        sys().pause(static_cast<int>(ms));
 }
 
 } // namespace zel

@@ -71,7 +71,8 @@ QString GetPath(const QString& path);
 QString GetFileName(const QString& path);
 QString GetFileNameNoExt(const QString& name);
 QString AddSep(const QString& text, const QString& sep);
-// The program folder in the system's path form (a native path).
+// The program folder in the system's path form (a native path): gAppPath when set, else the
+// running program's folder.
 QString AppPath();
 
 // ---- files and folders ---------------------------------------------------------------------
@@ -96,6 +97,15 @@ QString HexOut(const QString& text);
 // The installation's default enciphered database password: PARAM/DefaultDBPWD of the parameter
 // file (the enciphered form of the site's database password).
 QString DefaultDBPwd();
+
+// Whether the cipher text of a password (Encrypt with the cipher key) can be stored and read
+// back exactly. Enciphered passwords are kept byte for byte, blanks and quotes included, but
+// some cannot be kept at all: a parameter file holds no line break, a database text no character
+// with code 0, and a text that does not decipher back to the password (a character that the code
+// page cannot take) is no use anywhere. Callers refuse such a password before they write.
+enum class CipherProblem { None, NotReversible, LineBreak, CodeZero };
+enum class CipherStore { ParameterFile, Database };
+CipherProblem cipherStoreProblem(const QString& password, const QString& cipherText, CipherStore where);
 
 // ---- program self-update -------------------------------------------------------------------
 bool UpdateDirFiles(const QString& sourceDir, const QString& targetDir);

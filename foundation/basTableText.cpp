@@ -6,11 +6,17 @@
 #include "platform/FlexGrid.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
+#include "platform/WinPath.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <libpq-fe.h>
 #include <sqlite3.h>
+
+#include <filesystem>
 
 namespace zel {
 
@@ -181,6 +187,50 @@ QString fieldLiteral(const Recordset& rs, int index)
 
 } // namespace
 
+namespace {
+
+// Leaves out a first column RNo.
+int firstWrittenField(const Recordset& rs)
+{
+    return (rs.FieldCount() > 0 && rs.fieldInfo(0).name.toUpper() == QLatin1String("RNO")) ? 1 : 0;
+}
+
+QString headerLine(const Recordset& rs, int first)
+{
+    QStringList parts;
+    for (int i = first; i < rs.FieldCount(); ++i)
+        parts.append(rs.fieldInfo(i).name);
+    return parts.join(QLatin1Char(','));
+}
+
+// The rows from the current record to the end.
+void writeRows(AnsiLineWriter& out, Recordset& rs, int first)
+{
+    QStringList parts;
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        parts.clear();
+        for (int i = first; i < rs.FieldCount(); ++i)
+            parts.append(fieldLiteral(rs, i));
+        out.writeLine(parts.join(QLatin1Char(',')));
+    }
+}
+
+void closeQuietly(AnsiLineWriter& out)
+{
+    try {
+        out.close();
+    } catch (...) {
+    }
+}
+
+// A name beside the target that no other writer uses at the same time.
+QString temporaryBeside(const QString& target)
+{
+    return target + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+}
+
+} // namespace
+
 bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append)
 {
     if (rs.EOF_())
@@ -188,28 +238,97 @@ bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append)
     AnsiLineWriter out;
     try {
         out.open(filePath, append);
-        const int first =
-            (rs.FieldCount() > 0 && rs.fieldInfo(0).name.toUpper() == QLatin1String("RNO")) ? 1 : 0;
-        QStringList parts;
-        for (int i = first; i < rs.FieldCount(); ++i)
-            parts.append(rs.fieldInfo(i).name);
-        out.writeLine(parts.join(QLatin1Char(',')));
-        for (; !rs.EOF_(); rs.MoveNext()) {
-            parts.clear();
-            for (int i = first; i < rs.FieldCount(); ++i)
-                parts.append(fieldLiteral(rs, i));
-            out.writeLine(parts.join(QLatin1Char(',')));
-        }
+        const int first = firstWrittenField(rs);
+        out.writeLine(headerLine(rs, first));
+        writeRows(out, rs, first);
         out.close();
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("SaveRST2CSV"));
+        closeQuietly(out);
+        return false;
+    }
+}
+
+namespace {
+
+// saveTableTextInPlace over batches lent by `next`, each valid until the next call; null ends.
+bool writeInPlace(const std::function<Recordset*()>& next, const QString& targetPath,
+                  const TableTextFileOptions& options)
+{
+    const QString target = resolvePath(targetPath);
+    QString temp;
+    AnsiLineWriter out;
+    try {
+        Recordset* batch = next();
+        if (!batch || batch->EOF_())
+            return false;
+        const QFileDevice::Permissions permissions =
+            options.ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        temp = temporaryBeside(target);
+        out.create(temp, permissions);
+        const int first = firstWrittenField(*batch);
+        const int fields = batch->FieldCount();
+        out.writeLine(headerLine(*batch, first));
+        for (; batch; batch = next()) {
+            if (batch->FieldCount() != fields)
+                throw Error(QStringLiteral("A batch of %1 columns after one of %2: %3")
+                                .arg(batch->FieldCount())
+                                .arg(fields)
+                                .arg(targetPath));
+            writeRows(out, *batch, first);
+        }
+        out.close();
+    } catch (...) {
+        ErrorReport(QStringLiteral("SaveRST2CSV"));
+        closeQuietly(out);
+        if (!temp.isEmpty())
+            QFile::remove(temp);
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
+    if (ec) {
+        QFile::remove(temp);
         try {
-            out.close();
+            throw Error(QStringLiteral("Cannot rename %1 to %2: %3")
+                            .arg(temp, target, QString::fromStdString(ec.message())));
         } catch (...) {
+            ErrorLog(QStringLiteral("SaveRST2CSV"));
         }
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool saveTableTextInPlace(const std::function<RecordsetPtr()>& nextBatch, const QString& targetPath,
+                          const TableTextFileOptions& options)
+{
+    RecordsetPtr current;
+    return writeInPlace(
+        [&]() -> Recordset* {
+            current = nextBatch();
+            return current.get();
+        },
+        targetPath, options);
+}
+
+bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableTextFileOptions& options)
+{
+    bool lent = false;
+    return writeInPlace(
+        [&]() -> Recordset* {
+            if (lent)
+                return nullptr;
+            lent = true;
+            return &rs;
+        },
+        targetPath, options);
 }
 
 // ---- TrimQuote -----------------------------------------------------------------------------

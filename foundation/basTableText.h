@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 
 namespace zel {
@@ -20,6 +21,26 @@ class FlexGrid;
 // replacing the file or appending a block to it. False, with no file touched, when the result
 // set is at its end; failures are reported under "SaveRST2CSV".
 bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append = false);
+
+// How saveTableTextInPlace makes its file.
+struct TableTextFileOptions
+{
+    // Readable and writable by its owner only, from the moment it is made (a dump that holds
+    // enciphered passwords).
+    bool ownerOnly = false;
+};
+
+// Writes the table text file that SaveRST2CSV writes, under a temporary name in the target's
+// folder, and renames it over the target once every row is in: a reader never sees half a file
+// and a failure leaves the old file as it was (and no temporary file). The rows come batch by
+// batch, so a large table streams through: nextBatch gives the next result set, null when there
+// is none; the header line comes from the first batch, and every batch must have its columns.
+// False, with no file touched, when the first batch holds no row; write failures are reported
+// under "SaveRST2CSV", a failed rename is logged under that name.
+bool saveTableTextInPlace(const std::function<RecordsetPtr()>& nextBatch, const QString& targetPath,
+                          const TableTextFileOptions& options = {});
+// The same for one result set, from its current record to its end.
+bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableTextFileOptions& options = {});
 
 // Inserts every data line of the file into the table on the connection, in file order; count
 // receives the number of data lines when all went in. Every value must be one SQL literal

@@ -4,13 +4,17 @@
 #include "platform/WinPath.h"
 
 #include <QAtomicInteger>
+#include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QUrl>
 #include <cstdint>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -29,6 +33,8 @@ constexpr long kItemNotFound = adoError(3265);
 constexpr long kObjectClosed = adoError(3704);
 constexpr long kObjectOpen = adoError(3705);
 constexpr long kProviderNotFound = adoError(3706);
+// What the Jet provider gives for a database file it cannot find (E_FAIL).
+constexpr long kJetFileNotFound = long(std::int32_t(0x80004005u));
 
 constexpr int kDefaultPgPort = 5432;
 constexpr int kDefaultSqlServerPort = 1433;
@@ -163,6 +169,34 @@ int parsePort(const QString& text, int defaultPort)
             QStringLiteral("Invalid port number \"%1\" in the connection string").arg(text.trimmed()));
     return port;
 }
+
+} // namespace
+
+PgServerName splitPgServer(const QString& server)
+{
+    const QString s = server.trimmed();
+    PgServerName out{s, QString()};
+    if (s.isEmpty() || s.startsWith(u'/'))
+        return out;
+    if (s.startsWith(u'[')) {
+        const qsizetype close = s.indexOf(u']');
+        if (close > 0) {
+            out.host = s.mid(1, close - 1);
+            const QString rest = s.mid(close + 1);
+            if (rest.startsWith(u':'))
+                out.port = rest.mid(1).trimmed();
+        }
+        return out;
+    }
+    const qsizetype colon = s.indexOf(u':');
+    if (colon < 0 || s.indexOf(u':', colon + 1) >= 0)
+        return out; // no port, or an IPv6 address without brackets
+    out.host = s.left(colon).trimmed();
+    out.port = s.mid(colon + 1).trimmed();
+    return out;
+}
+
+namespace {
 
 // Stops a running SQLite statement when the connection's deadline has passed.
 int sqliteProgress(void* deadline)
@@ -651,11 +685,48 @@ QString Connection::odbcConnectionString(const QString& adoConnStr)
 
 // ---- Connection: open and close -------------------------------------------------------------
 
-Connection::Connection() = default;
+namespace {
+// Every Connection object alive, for closeAll. Never destroyed: connections still held by static
+// objects unregister themselves while the program ends.
+struct LiveConnections
+{
+    QMutex mutex;
+    QSet<Connection*> set;
+};
+LiveConnections& liveConnections()
+{
+    static auto* live = new LiveConnections;
+    return *live;
+}
+} // namespace
+
+Connection::Connection()
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.set.insert(this);
+}
 
 Connection::~Connection()
 {
+    {
+        LiveConnections& live = liveConnections();
+        QMutexLocker lock(&live.mutex);
+        live.set.remove(this);
+    }
     dropQtDatabase();
+}
+
+void Connection::closeAll()
+{
+    QList<Connection*> open;
+    {
+        LiveConnections& live = liveConnections();
+        QMutexLocker lock(&live.mutex);
+        open = live.set.values();
+    }
+    for (Connection* c : open)
+        c->Close();
 }
 
 void Connection::setCommandTimeout(int seconds)
@@ -746,8 +817,12 @@ void Connection::dropQtDatabase()
 
 void Connection::openPostgres(const QMap<QString, QString>& attrs)
 {
-    const QString host = attribute(attrs, {"SERVER", "SERVERNAME", "HOST"});
-    const int port = parsePort(attribute(attrs, {"PORT"}), kDefaultPgPort);
+    // A port after a colon in the server name comes before PORT: the stored strings keep
+    // "PORT=5432" as the system writes them, and a site on another port names it with the server.
+    const PgServerName server = splitPgServer(attribute(attrs, {"SERVER", "SERVERNAME", "HOST"}));
+    const QString host = server.host;
+    const int port =
+        parsePort(server.port.isEmpty() ? attribute(attrs, {"PORT"}) : server.port, kDefaultPgPort);
     const QString database = attribute(attrs, {"DATABASE", "DB"});
     const QString user = attribute(attrs, {"UID", "USERNAME", "USER ID"});
     const auto pwdIt = attrs.constFind(QStringLiteral("PWD")) != attrs.constEnd()
@@ -807,11 +882,24 @@ void Connection::openJet(const QMap<QString, QString>& attrs, const QString& pro
     if (source.isEmpty())
         throw DbError(QStringLiteral("The connection string names no database file (Data Source)."));
     const QString path = resolvePath(source);
+    const QFileInfo file(path);
+    if (!m_createJetFile && !file.isFile())
+        throw DbError(QStringLiteral("Could not find file '%1'.").arg(source), kJetFileNotFound);
     addQtDatabase(QStringLiteral("QSQLITE"));
-    m_db.setDatabaseName(path);
     // Another program writing the file makes this one wait, up to the connection time-out.
     const int busyMs = (m_connTimeout > 0 ? m_connTimeout : 30) * 1000;
-    m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs));
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyMs);
+    if (m_createJetFile) {
+        m_db.setDatabaseName(path);
+    } else {
+        // Opened for reading and writing, never created: a file removed since the test above
+        // fails the open instead of coming back empty.
+        QUrl uri = QUrl::fromLocalFile(file.absoluteFilePath());
+        uri.setQuery(QStringLiteral("mode=rw"));
+        m_db.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+        options += QStringLiteral(";QSQLITE_OPEN_URI");
+    }
+    m_db.setConnectOptions(options);
     if (!m_db.open())
         failOpen(QString());
     m_kind = DbKind::SQLite;

@@ -3,11 +3,13 @@
 //
 // A connection is opened from the ADO connection string that the system builds and stores:
 //  - "DRIVER={PostgreSQL Unicode};SERVER=..;PORT=..;DATABASE=..;UID=..;PWD=.." opens PostgreSQL
-//    (QPSQL) and reports the provider "MSDASQL";
+//    (QPSQL) and reports the provider "MSDASQL"; a port after a colon in SERVER ("127.0.0.1:5442")
+//    is taken over PORT (see splitPgServer);
 //  - "Provider=SQLOLEDB;Data Source=..;Initial Catalog=..;User ID=..;Password=.." opens SQL Server
 //    through QODBC and FreeTDS and reports "SQLOLEDB";
 //  - "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>" opens the SQLite file that stands in for
-//    the Access database and reports "Microsoft.Jet.OLEDB.4.0";
+//    the Access database and reports "Microsoft.Jet.OLEDB.4.0" (the file must exist, unless the
+//    caller asks for it to be created);
 //  - "Provider=MSDAORA;..." fails with a clear error (no Oracle client here).
 // Driver and provider names match without regard to case, with a version suffix allowed.
 // Every failure throws zel::DbError with the database's message (never a password).
@@ -43,6 +45,17 @@ enum AdoType {
     adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203,
     adVarBinary = 204, adLongVarBinary = 205
 };
+
+// A PostgreSQL server name as a site types and stores it: the host, and the port when the name
+// carries one after a colon ("127.0.0.1:5442", "dbhost:5442", "[::1]:5442"). A name without a
+// colon, a socket folder ("/run/postgresql") and a bare IPv6 address ("::1") carry no port, so
+// the port text is empty. The port text is not checked here (the connection refuses a bad one).
+struct PgServerName
+{
+    QString host;
+    QString port;
+};
+PgServerName splitPgServer(const QString& server);
 
 // Which database engine stands behind a connection.
 enum class DbKind { None, PostgreSQL, SQLite, SqlServer };
@@ -121,6 +134,11 @@ public:
     // then is interrupted. SQL Server through QODBC: not applied (Qt offers no statement time-out).
     void setCommandTimeout(int seconds);
     int CommandTimeout() const { return m_cmdTimeout; }
+    // Jet connections open an existing database file only, as Jet does: a missing file fails
+    // the Open and no file appears. A caller that makes a new database asks for the file to be
+    // created (an empty database) before Open.
+    void setCreateJetFile(bool create) { m_createJetFile = create; }
+    bool createJetFile() const { return m_createJetFile; }
 
     // Opens the connection named by the connection string. Throws DbError.
     void Open();
@@ -174,6 +192,13 @@ public:
     QVector<QStringList> takeScriptRows();
     QVector<QStringList> scriptRows(const QString& sql);
 
+    // Closes every connection of the program that is still open. A program calls it on its
+    // way out, on every path (the end of main, std::exit), while Qt SQL's own state still
+    // exists: a connection closed later, when the holders of the last copies go in the static
+    // destructors, would touch that state after it is gone. A closed connection holds nothing of
+    // Qt SQL, so its holders may go in any order afterwards.
+    static void closeAll();
+
     // The underlying handles, for bulk work.
     QSqlDatabase& database() { return m_db; }
     pg_conn* pgHandle();      // nullptr unless PostgreSQL
@@ -210,6 +235,7 @@ private:
     DbKind m_kind = DbKind::None;
     int m_connTimeout = 15;
     int m_cmdTimeout = 0;
+    bool m_createJetFile = false;
     int m_transDepth = 0;
     // The statement time-out was set inside the open transaction: a rollback undoes it on the
     // server, so it is set again then.

@@ -4,6 +4,8 @@
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -720,6 +722,44 @@ void FlexGrid::setIsSelected(int row, bool selected)
     selectionModel()->select(range, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
+QList<int> FlexGrid::SelectedCols() const
+{
+    QList<int> cols;
+    if (m_model->deferred())
+        return cols;
+    for (const QItemSelectionRange& range : selectionModel()->selection())
+        for (int c = range.left(); c <= range.right(); ++c)
+            cols << c;
+    std::sort(cols.begin(), cols.end());
+    cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+    return cols;
+}
+
+QString FlexGrid::Clip() const
+{
+    QList<int> rows = selectedRowList();
+    QList<int> cols = SelectedCols();
+    if (rows.isEmpty() || cols.isEmpty()) {
+        if (m_row < FixedRows() || m_row >= Rows() || m_col < 0 || m_col >= Cols())
+            return QString();
+        rows = {m_row};
+        cols = {m_col};
+    }
+    const QString cellSep = m_clipSeparators.size() >= 1 ? m_clipSeparators.left(1) : QStringLiteral("\t");
+    const QString rowSep = m_clipSeparators.size() >= 2 ? m_clipSeparators.mid(1, 1) : QStringLiteral("\n");
+    QStringList lines;
+    for (int r : rows) {
+        if (!m_model->rowShown(r))
+            continue;
+        QStringList cells;
+        for (int c : cols)
+            if (!ColHidden(c))
+                cells << TextMatrix(r, c);
+        lines << cells.join(cellSep);
+    }
+    return lines.join(rowSep);
+}
+
 // --- sorting ---------------------------------------------------------------------------------
 
 void FlexGrid::Sort(SortOrder order, int fromRow, int toRow, int col)
@@ -773,13 +813,35 @@ void FlexGrid::sectionMoved(int logical, int oldVisual, int newVisual)
     horizontalHeader()->moveSection(newVisual, oldVisual);
     m_applying = false;
     const int current = m_col;
+    // The move rebuilds the model: the selection is taken along to the columns' new places, so
+    // that columns chosen before a drag stay chosen.
+    const auto placed = [from = logical, to = newVisual](int c) {
+        if (c == from)
+            return to;
+        if (from < to && c > from && c <= to)
+            return c - 1;
+        if (to < from && c >= to && c < from)
+            return c + 1;
+        return c;
+    };
+    // The selection's ranges as numbers: the model's indexes do not outlive the rebuild.
+    QList<QRect> before;
+    if (!m_model->deferred())
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            before << QRect(QPoint(range.left(), range.top()), QPoint(range.right(), range.bottom()));
     {
         const QScopedValueRollback<bool> guard(m_syncing, true);
         m_model->moveColumn(logical, newVisual);
     }
-    if (current == logical)
-        m_col = newVisual;
+    m_col = placed(current);
     syncViewCurrent();
+    if (!before.isEmpty()) {
+        QItemSelection after;
+        for (const QRect& range : before)
+            for (int c = range.left(); c <= range.right(); ++c)
+                after.select(m_model->index(range.top(), placed(c)), m_model->index(range.bottom(), placed(c)));
+        selectionModel()->select(after, QItemSelectionModel::ClearAndSelect);
+    }
     emit AfterMoveColumn(logical, newVisual);
 }
 
@@ -861,6 +923,15 @@ void FlexGrid::keyPressEvent(QKeyEvent* event)
             event->accept();
             return;
         }
+    }
+    // The whole selected range, where the view would copy the current cell alone.
+    if (event->matches(QKeySequence::Copy)) {
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->clear();
+            clipboard->setText(Clip());
+        }
+        event->accept();
+        return;
     }
     // The character as the platform codes it (its ANSI code); a handler may swallow it (0) or
     // give another character in its place.

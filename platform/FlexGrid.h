@@ -128,6 +128,14 @@ public:
     int SelectedRow(int i) const;
     bool IsSelected(int row) const;
     void setIsSelected(int row, bool selected);
+    // The columns that hold a selected cell, in column order (in ByColumn selection, the columns
+    // whose header was clicked; after a drag, in their new order).
+    QList<int> SelectedCols() const;
+    // The selected range as text: every shown row and column that holds a selected cell (the
+    // current cell when nothing is selected), cells joined by tabs and rows by line ends, or by
+    // the two characters of ClipSeparators when they are set. Ctrl+C puts it on the clipboard
+    // unless a KeyDown handler swallowed the key.
+    QString Clip() const;
 
     // --- sorting and outline ------------------------------------------------------------------
     // Sorts rows fromRow..toRow by column `col` (stable).

@@ -41,18 +41,30 @@ int daysInMonth(int year, int month)
     return days[month - 1];
 }
 
-// At s[i], a quoted text ('..' with '' doubling), a quoted identifier ("..", `..`, [..]) or a
-// comment (-- to the line end, /* .. */) may begin: returns the index just past it (the end of
-// the text when it is not closed), or i when none begins there.
-qsizetype skipQuotedOrComment(const QString& s, qsizetype i)
+bool isIdentifierChar(QChar c);
+
+// At s[i], a quoted text or name, or a comment, may begin: returns the index just past it, or i
+// when none begins there. A text or block comment left open runs to the end of s, and *unclosed
+// (when given) is set. What quotes depends on the dialect:
+//  - every dialect: '..' with '' doubling, "..", -- to the line end, /* .. */;
+//  - SQLite: also `..` and [..]; block comments do not nest;
+//  - SQL Server: also [..] with ]] doubling; block comments nest;
+//  - PostgreSQL: also E'..' with backslash escapes and $tag$..$tag$ bodies; block comments nest.
+qsizetype skipQuotedOrComment(const QString& s, qsizetype i, SqlDialect dialect = SqlDialect::SQLite,
+                              bool* unclosed = nullptr)
 {
     const qsizetype n = s.size();
     const QChar c = s.at(i);
-    if (c == u'\'' || c == u'"' || c == u'`') {
-        qsizetype j = i + 1;
+    auto open = [&] {
+        if (unclosed)
+            *unclosed = true;
+        return n;
+    };
+    auto doubled = [&](QChar close, qsizetype from) {
+        qsizetype j = from;
         while (j < n) {
-            if (s.at(j) == c) {
-                if (j + 1 < n && s.at(j + 1) == c) {
+            if (s.at(j) == close) {
+                if (j + 1 < n && s.at(j + 1) == close) {
                     j += 2;
                     continue;
                 }
@@ -60,19 +72,76 @@ qsizetype skipQuotedOrComment(const QString& s, qsizetype i)
             }
             ++j;
         }
-        return n;
+        return open();
+    };
+    const bool wordStart = i == 0 || !isIdentifierChar(s.at(i - 1));
+    if (dialect == SqlDialect::PostgreSQL && (c == u'E' || c == u'e') && wordStart && i + 1 < n &&
+        s.at(i + 1) == u'\'') {
+        // An escape string: a backslash takes the next character with it.
+        qsizetype j = i + 2;
+        while (j < n) {
+            const QChar d = s.at(j);
+            if (d == u'\\') {
+                j += 2;
+                continue;
+            }
+            if (d == u'\'') {
+                if (j + 1 < n && s.at(j + 1) == u'\'') {
+                    j += 2;
+                    continue;
+                }
+                return j + 1;
+            }
+            ++j;
+        }
+        return open();
     }
-    if (c == u'[') {
+    if (c == u'\'' || c == u'"' || (c == u'`' && dialect == SqlDialect::SQLite))
+        return doubled(c, i + 1);
+    if (c == u'[' && dialect == SqlDialect::SqlServer)
+        return doubled(u']', i + 1);
+    if (c == u'[' && dialect == SqlDialect::SQLite) {
         const qsizetype j = s.indexOf(u']', i + 1);
-        return j < 0 ? n : j + 1;
+        return j < 0 ? open() : j + 1;
+    }
+    if (c == u'$' && dialect == SqlDialect::PostgreSQL && wordStart) {
+        // $tag$ opens a body that the same $tag$ closes; the tag is empty or a name that does
+        // not begin with a digit ($1 is a parameter).
+        qsizetype j = i + 1;
+        if (j < n && (s.at(j).isLetter() || s.at(j) == u'_')) {
+            while (j < n && (s.at(j).isLetterOrNumber() || s.at(j) == u'_'))
+                ++j;
+        }
+        if (j >= n || s.at(j) != u'$')
+            return i;
+        const QStringView tag = QStringView(s).mid(i, j + 1 - i);
+        const qsizetype close = QStringView(s).indexOf(tag, j + 1);
+        return close < 0 ? open() : close + tag.size();
     }
     if (c == u'-' && i + 1 < n && s.at(i + 1) == u'-') {
         const qsizetype j = s.indexOf(u'\n', i + 2);
         return j < 0 ? n : j + 1;
     }
     if (c == u'/' && i + 1 < n && s.at(i + 1) == u'*') {
-        const qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
-        return j < 0 ? n : j + 2;
+        if (dialect == SqlDialect::SQLite) {
+            const qsizetype j = s.indexOf(QLatin1String("*/"), i + 2);
+            return j < 0 ? open() : j + 2;
+        }
+        int depth = 1;
+        qsizetype j = i + 2;
+        while (j + 1 < n) {
+            if (s.at(j) == u'/' && s.at(j + 1) == u'*') {
+                ++depth;
+                j += 2;
+            } else if (s.at(j) == u'*' && s.at(j + 1) == u'/') {
+                j += 2;
+                if (--depth == 0)
+                    return j;
+            } else {
+                ++j;
+            }
+        }
+        return open();
     }
     return i;
 }
@@ -99,7 +168,7 @@ qsizetype wordFunctionLength(const QString& s, qsizetype i)
 }
 
 // True when the piece holds nothing but blanks, comments and ";".
-bool isBlankStatement(const QString& s)
+bool isBlankStatement(const QString& s, SqlDialect dialect = SqlDialect::SQLite)
 {
     qsizetype i = 0;
     while (i < s.size()) {
@@ -112,7 +181,7 @@ bool isBlankStatement(const QString& s)
             (c == u'-' || c == u'/') && i + 1 < s.size() && (s.at(i + 1) == u'-' || s.at(i + 1) == u'*');
         if (!comment)
             return false;
-        i = skipQuotedOrComment(s, i);
+        i = skipQuotedOrComment(s, i, dialect);
     }
     return true;
 }
@@ -369,6 +438,47 @@ QStringList splitSqliteStatements(const QString& sql)
         out.append(tail.trimmed());
     return out;
 }
+
+} // namespace zel::jet
+
+namespace zel {
+
+SqlSplit splitSqlStatements(const QString& sql, SqlDialect dialect)
+{
+    SqlSplit out;
+    const qsizetype n = sql.size();
+    qsizetype start = 0;
+    qsizetype i = 0;
+    auto take = [&](qsizetype end) {
+        const QString piece = sql.mid(start, end - start);
+        if (!jet::isBlankStatement(piece, dialect))
+            out.parts.append(piece);
+    };
+    while (i < n) {
+        bool unclosed = false;
+        const qsizetype skipped = jet::skipQuotedOrComment(sql, i, dialect, &unclosed);
+        if (unclosed) {
+            out.parts.clear();
+            out.unclosed = true;
+            return out;
+        }
+        if (skipped > i) {
+            i = skipped;
+            continue;
+        }
+        if (sql.at(i) == u';') {
+            take(i);
+            start = i + 1;
+        }
+        ++i;
+    }
+    take(n);
+    return out;
+}
+
+} // namespace zel
+
+namespace zel::jet {
 
 int registerJetFunctions(sqlite3* db)
 {

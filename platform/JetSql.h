@@ -15,6 +15,27 @@
 
 struct sqlite3;
 
+namespace zel {
+
+// The SQL dialects whose quoting and comments the statement scanner knows.
+enum class SqlDialect { SQLite, PostgreSQL, SqlServer };
+
+// The statements of a text that a person typed.
+struct SqlSplit
+{
+    QStringList parts;     // in their order, without the ";", untrimmed
+    bool unclosed = false; // a quoted text, name, body or block comment is not closed: no parts
+};
+
+// Splits at every ";" outside quoted texts ('..' with '' doubling), quoted names (".."; SQLite
+// also `..` and [..], SQL Server [..] with ]] doubling), PostgreSQL's E'..' texts with backslash
+// escapes and $tag$..$tag$ bodies, and outside -- and /* */ comments (nested on PostgreSQL and
+// SQL Server). Parts of white space and comments only are left out. A ";" inside a quote or
+// comment never ends a statement, whatever the statement's kind.
+SqlSplit splitSqlStatements(const QString& sql, SqlDialect dialect);
+
+} // namespace zel
+
 namespace zel::jet {
 
 // A date and time read from a text.

@@ -9,12 +9,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QThread>
 #include <QUrl>
 
 #include <atomic>
@@ -422,6 +424,14 @@ QList<int> resultsOf(int buttons)
 }
 
 // The answer when the box is closed without a button: Cancel, else No, else the only OK.
+// The result of the box's preset button (the platform's default-button bits of the buttons value).
+int presetResult(int buttons)
+{
+    const QList<int> results = resultsOf(buttons);
+    const int index = (buttons >> 8) & 3;
+    return results.at(index < int(results.size()) ? index : 0);
+}
+
 int closedResult(const QList<int>& results)
 {
     if (results.contains(vbCancel))
@@ -532,19 +542,30 @@ public:
         return i >= 0 ? results.at(i) : closedResult(results);
     }
 
-    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override
+    bool inputText(const QString& prompt, const QString& title, const QString& defaultText, QString* text,
+                   InputEcho echo) override
     {
+        if (text)
+            text->clear();
         if (!guiApp())
-            return QString();
+            return false;
         QInputDialog dialog(dialogParent());
         dialog.setWindowTitle(title);
         dialog.setLabelText(prompt);
         dialog.setTextValue(defaultText);
+        if (echo == InputEcho::Password) {
+            dialog.setTextEchoMode(QLineEdit::Password);
+            // No input method composes a password in view.
+            if (auto* edit = dialog.findChild<QLineEdit*>())
+                edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+        }
         dialog.setOkButtonText(buttonText(vbOK));
         dialog.setCancelButtonText(buttonText(vbCancel));
         if (dialog.exec() != QDialog::Accepted)
-            return QString();
-        return dialog.textValue();
+            return false;
+        if (text)
+            *text = dialog.textValue();
+        return true;
     }
 
     // The pointer is a state, as the screen's mouse pointer is: busy twice and normal once
@@ -581,6 +602,12 @@ public:
     {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
+    }
+
+    void pause(int milliseconds) override
+    {
+        if (milliseconds > 0)
+            QThread::msleep(static_cast<unsigned long>(milliseconds));
     }
 
     // The window style has no counterpart for a Linux program and is not used.
@@ -662,6 +689,13 @@ private:
 
 } // namespace
 
+QString SystemServices::inputBox(const QString& prompt, const QString& title, const QString& defaultText)
+{
+    QString text;
+    inputText(prompt, title, defaultText, &text, InputEcho::Normal);
+    return text;
+}
+
 SystemServices& sys()
 {
     SystemServices* s = g_installed.load();
@@ -680,22 +714,31 @@ int RecordingSystemServices::messageBox(const QString& text, int buttons, MsgIco
     boxes.append(Box{text, buttons, icon, title});
     if (!boxAnswers.isEmpty())
         return boxAnswers.takeFirst();
-    return resultsOf(buttons).front();
+    return presetResult(buttons);
 }
 
-QString RecordingSystemServices::inputBox(const QString& prompt, const QString& /*title*/,
-                                          const QString& /*defaultText*/)
+bool RecordingSystemServices::inputText(const QString& prompt, const QString& title, const QString& defaultText,
+                                        QString* text, InputEcho echo)
 {
     inputPrompts.append(prompt);
-    if (!inputAnswers.isEmpty())
-        return inputAnswers.takeFirst();
-    return QString();
+    inputs.append(Input{prompt, title, defaultText, echo});
+    const QString answer = inputAnswers.isEmpty() ? kCancel : inputAnswers.takeFirst();
+    if (text)
+        *text = answer.isNull() ? QString() : answer;
+    return !answer.isNull();
 }
 
 void RecordingSystemServices::processEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+void RecordingSystemServices::pause(int milliseconds)
+{
+    pauses.append(milliseconds);
+    if (onPause)
+        onPause(milliseconds);
 }
 
 ProcessHandlePtr RecordingSystemServices::startProcess(const QString& commandLine, const QString& workingDir,

@@ -13,11 +13,15 @@ class QWidget;
 
 namespace zel {
 
-// Message box buttons and results, with the platform's values.
+// Message box buttons and results, with the platform's values. A vbDefaultButton value added to
+// the buttons presets that button (the first one when none is given).
 enum MsgButtons { vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4,
-                  vbRetryCancel = 5 };
+                  vbRetryCancel = 5, vbDefaultButton1 = 0, vbDefaultButton2 = 256, vbDefaultButton3 = 512 };
 enum MsgResult { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
 enum class MsgIcon { None, Critical, Question, Exclamation, Information };
+// How the input box shows what is typed: as typed, or masked (a password: no typed character
+// shows).
+enum class InputEcho { Normal, Password };
 
 // A started process, held by a handle that stays valid after the process ended, so that the
 // process is never confused with a later one of the same id.
@@ -44,14 +48,20 @@ public:
     virtual void beep() = 0;
     // A modal message box; returns one of MsgResult.
     virtual int messageBox(const QString& text, int buttons, MsgIcon icon, const QString& title) = 0;
-    // The text input box: prompt, title, default answer; an empty text when cancelled.
-    virtual QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) = 0;
+    // The text input box: prompt, title, default answer. True when confirmed, with the text in
+    // *text (the empty text too); false when cancelled, with *text emptied.
+    virtual bool inputText(const QString& prompt, const QString& title, const QString& defaultText, QString* text,
+                           InputEcho echo = InputEcho::Normal) = 0;
+    // The platform's input box: the text, an empty text when cancelled (no telling the two apart).
+    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText);
     // Busy (hourglass) pointer on or off; resetPointer puts the default arrow back.
     virtual void setBusyPointer(bool busy) = 0;
     virtual void resetPointer() = 0;
     virtual bool isBusyPointer() = 0;
     // Lets the window system process pending events once (DoEvents).
     virtual void processEvents() = 0;
+    // Sleeps the calling thread for the given milliseconds; windows are not repainted meanwhile.
+    virtual void pause(int milliseconds) = 0;
 
     // Starts a command line (program and arguments, split as a Windows command line is) in
     // workingDir (empty: the current folder). windowStyle follows the platform's show codes
@@ -100,9 +110,20 @@ public:
     QString user = QStringLiteral("tester");
     int beeps = 0;
     QList<Box> boxes;
-    QList<int> boxAnswers;            // answers of the next boxes; vbOK (or vbYes) when empty
-    QStringList inputAnswers;         // answers of the next input boxes; empty text when empty
+    QList<int> boxAnswers;            // answers of the next boxes; the preset button when empty
+    // Answers of the next input boxes: a text is typed and confirmed (the empty text too), a null
+    // text (kCancel) cancels; cancelled when none is left.
+    QStringList inputAnswers;
+    static inline const QString kCancel{};
     QStringList inputPrompts;
+    struct Input
+    {
+        QString prompt;
+        QString title;
+        QString defaultText;
+        InputEcho echo;
+    };
+    QList<Input> inputs;              // the input boxes shown
     bool busy = false;
     int pointerResets = 0;
     QStringList started;              // command lines given to startProcess
@@ -122,16 +143,21 @@ public:
     };
     QList<FolderBrowse> folderBrowses; // the folder browsers shown
     QStringList folderAnswers;        // answers of the next folder browsers; cancelled when empty
+    QList<int> pauses;                // the pauses asked for, in milliseconds, in order
+    std::function<void(int)> onPause; // runs at every pause with its milliseconds (a test's clock)
 
     QString computerName() override { return pcName; }
     QString userName() override { return user; }
     void beep() override { ++beeps; }
     int messageBox(const QString& text, int buttons, MsgIcon icon, const QString& title) override;
-    QString inputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+    bool inputText(const QString& prompt, const QString& title, const QString& defaultText, QString* text,
+                   InputEcho echo = InputEcho::Normal) override;
     void setBusyPointer(bool b) override { busy = b; }
     void resetPointer() override { busy = false; ++pointerResets; }
     bool isBusyPointer() override { return busy; }
     void processEvents() override;
+    // Records the pause and runs onPause; nothing sleeps.
+    void pause(int milliseconds) override;
     ProcessHandlePtr startProcess(const QString& commandLine, const QString& workingDir, int windowStyle,
                                   QString* error) override;
     bool killProcessId(qint64 pid, int exitCode) override;

@@ -240,6 +240,17 @@ void AnsiLineWriter::open(const QString& path, bool append)
     d->buffer.reserve(kChunk + 1024);
 }
 
+void AnsiLineWriter::create(const QString& path, QFileDevice::Permissions permissions)
+{
+    close();
+    const QString native = nativePath(path);
+    d->path = path;
+    d->file.setFileName(native);
+    if (!d->file.open(QIODevice::WriteOnly | QIODevice::Unbuffered | QIODevice::NewOnly, permissions))
+        throwFileError(path, native, d->file, true);
+    d->buffer.reserve(kChunk + 1024);
+}
+
 void AnsiLineWriter::writeLine(const QString& line)
 {
     if (!d->file.isOpen())

@@ -2,6 +2,7 @@
 // ANSI (CP950) text files with CR LF line ends. Paths are given in the system's stored form
 // (Windows form allowed) and pass through nativePath(); reading resolves names without regard
 // to case as Windows would. Failures throw zel::Error.
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -41,6 +42,9 @@ public:
     AnsiLineWriter();
     ~AnsiLineWriter();
     void open(const QString& path, bool append); // throws Error
+    // Creates a new file (an existing one of that name throws Error, and is left alone) with
+    // the given permissions (the umask applies).
+    void create(const QString& path, QFileDevice::Permissions permissions); // throws Error
     void writeLine(const QString& line);         // throws Error
     void close();                                // throws Error
 

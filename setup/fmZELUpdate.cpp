@@ -1,8 +1,10 @@
 // The setup tool's window: start-up, the log grid, the main connection, server preparation,
 // headquarters and store database creation, the menu registry installers and the menu data.
 #include "setup/fmZELUpdate.h"
+#include "platform/SystemLocale.h"
 
 #include "admin/fdQZ_APSYS.h"
+#include "ddload/DDFileText.h"
 #include "dialogs/frmMsg.h"
 #include "dialogs/frmSure.h"
 #include "foundation/RecordSql.h"
@@ -272,19 +274,40 @@ void fmZELUpdate::buildControls()
     sb->addWidget(cmdExit);
     root->addWidget(elaSBar);
 
-    // The upgrade, transfer, SQL runner and table text buttons (cmdUpdateDB, cmdUpdateMenu,
-    // cmdUpdxxPARAM, cmdGetMenuData, cmdLoadMenu, cmdUpdateVIPMenu, cmdUpdatePordMenu, cmdSelectPath,
-    // cmdExportZELData, cmdImportZELData, cmdUpdateDB2) are not wired yet: their actions are still
-    // to be written, and until then a click does nothing.
-    connect(cmdInitPgSQL, &QPushButton::clicked, this, &fmZELUpdate::cmdInitPgSQL_Click);
-    connect(cmdCreateZELDB, &QPushButton::clicked, this, &fmZELUpdate::cmdCreateZELDB_Click);
-    connect(cmdCreateStoreDB, &QPushButton::clicked, this, &fmZELUpdate::cmdCreateStoreDB_Click);
-    connect(cmdCreateMenu, &QPushButton::clicked, this, &fmZELUpdate::cmdCreateMenu_Click);
-    connect(cmdStartProd, &QPushButton::clicked, this, &fmZELUpdate::cmdStartProd_Click);
+    // The schema upgrade and table text buttons (cmdUpdateDB, cmdSelectPath, cmdExportZELData,
+    // cmdImportZELData) are not wired yet: their actions are still to be written, and until then
+    // a click does nothing.
+    wireAction(cmdInitPgSQL, &fmZELUpdate::cmdInitPgSQL_Click);
+    wireAction(cmdCreateZELDB, &fmZELUpdate::cmdCreateZELDB_Click);
+    wireAction(cmdCreateStoreDB, &fmZELUpdate::cmdCreateStoreDB_Click);
+    wireAction(cmdCreateMenu, &fmZELUpdate::cmdCreateMenu_Click);
+    wireAction(cmdStartProd, &fmZELUpdate::cmdStartProd_Click);
+    wireAction(cmdGetMenuData, &fmZELUpdate::cmdGetMenuData_Click);
+    wireAction(cmdLoadMenu, &fmZELUpdate::cmdLoadMenu_Click);
+    wireAction(cmdUpdateMenu, &fmZELUpdate::cmdUpdateMenu_Click);
+    wireAction(cmdUpdatePordMenu, &fmZELUpdate::cmdUpdatePordMenu_Click);
+    wireAction(cmdUpdateVIPMenu, &fmZELUpdate::cmdUpdateVIPMenu_Click);
+    wireAction(cmdUpdxxPARAM, &fmZELUpdate::cmdUpdxxPARAM_Click);
+    wireAction(cmdUpdateDB2, &fmZELUpdate::cmdUpdateDB2_Click);
     connect(cmdExit, &QPushButton::clicked, this, &fmZELUpdate::cmdExit_Click);
     for (int i = 0; i < 5; ++i)
         connect(optDBName[i], &QRadioButton::clicked, this, [this, i] { optDBName_Click(i); });
     connect(txtDBAccountPwd, &QLineEdit::textEdited, this, &fmZELUpdate::txtDBAccountPwd_Change);
+}
+
+void fmZELUpdate::wireAction(QPushButton* button, void (fmZELUpdate::*handler)())
+{
+    connect(button, &QPushButton::clicked, this, [this, handler] {
+        if (m_actionRunning)
+            return;
+        m_actionRunning = true;
+        struct Done
+        {
+            bool& running;
+            ~Done() { running = false; }
+        } done{m_actionRunning};
+        (this->*handler)();
+    });
 }
 
 void fmZELUpdate::Form_Load()
@@ -295,7 +318,7 @@ void fmZELUpdate::Form_Load()
         if (!FileExists(exe))
             exe = joinPath(ToolDir(), programName());
         if (FileExists(exe)) {
-            const QString stamp = valueText(QFileInfo(resolvePath(exe)).lastModified());
+            const QString stamp = locale::generalDate(QFileInfo(resolvePath(exe)).lastModified());
             lblHead[0]->setToolTip(QStringLiteral("檔案日期:") + stamp);
             elaMsg->setCaption(QStringLiteral("修訂日期:") + stamp);
         }
@@ -392,13 +415,23 @@ void fmZELUpdate::notice(const QString& msg)
                                 QStringLiteral("取消"));
 }
 
+// A script that failed: its error lines (already masked) go to the log page under the step's
+// kind and follow the failure text in the message box.
+void fmZELUpdate::scriptFailed(const QString& kind, const QString& text, const QStringList& errorLines)
+{
+    for (const QString& line : errorLines)
+        WriteFGLog(kind, line);
+    plainBox(errorLines.isEmpty() ? text
+                                  : text + QStringLiteral("\r\n") + errorLines.join(QStringLiteral("\r\n")));
+}
+
 // ---- log grid and main connection ----------------------------------------------------------
 
 void fmZELUpdate::WriteFGLog(const QVariant& kind, const QVariant& msg)
 {
     try {
-        const QString line = valueText(QDateTime::currentDateTime()) + QLatin1Char('\t') + valueText(kind) +
-                             QLatin1Char('\t') + valueText(msg);
+        const QString line = locale::generalDate(QDateTime::currentDateTime()) + QLatin1Char('\t') +
+                             valueText(kind) + QLatin1Char('\t') + valueText(msg);
         fgLog->AddItem(line);
         const int row = fgLog->Rows() - 1;
         fgLog->setRow(row);
@@ -409,14 +442,15 @@ void fmZELUpdate::WriteFGLog(const QVariant& kind, const QVariant& msg)
     }
 }
 
-QString fmZELUpdate::ServerConnectString() const
+QString fmZELUpdate::ServerConnectString(const QString& dbName) const
 {
+    const QString db = dbName.isEmpty() ? fvDBName : dbName;
     if (optPostgres->isChecked())
-        return QStringLiteral("DRIVER={POSTGRESQL UNICODE};PORT=5432;DATABASE=") + fvDBName +
+        return QStringLiteral("DRIVER={POSTGRESQL UNICODE};PORT=5432;DATABASE=") + db +
                QStringLiteral(";SERVER=") + txtServerIP->text() + QStringLiteral(";UID=QZSA;PWD=") +
                DBAccountPwd() + QStringLiteral(";");
     return QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=QZSA;Password=") +
-           DBAccountPwd() + QStringLiteral(";Initial Catalog=") + fvDBName + QStringLiteral(";Data Source=") +
+           DBAccountPwd() + QStringLiteral(";Initial Catalog=") + db + QStringLiteral(";Data Source=") +
            txtServer->text();
 }
 
@@ -517,11 +551,16 @@ void fmZELUpdate::cmdCreateZELDB_Click()
                 }
             }
             const QString psql = joinPath(pgLayout().binDir, QStringLiteral("psql"));
+            const QProcessEnvironment env = ScriptEnvironment(txtServerIP->text(), psql);
             long result = -1;
-            if (FileExists(psql))
-                result = RunToolScript(bat, ScriptEnvironment(txtServerIP->text(), psql));
+            QStringList errors;
+            if (FileExists(psql)) {
+                WriteFGLog(QStringLiteral("建立資料庫"), ScriptTargetText(env, true));
+                result = RunToolScript(bat, env, &errors);
+            }
             if (result != 0) {
-                plainBox(QStringLiteral("建立pgdata/ZEL資料庫失敗:") + QString::number(result));
+                scriptFailed(QStringLiteral("建立資料庫"),
+                             QStringLiteral("建立pgdata/ZEL資料庫失敗:") + QString::number(result), errors);
                 return;
             }
             gMsg = QStringLiteral("成功建立pgdata/ZEL資料庫");
@@ -532,9 +571,11 @@ void fmZELUpdate::cmdCreateZELDB_Click()
                     return;
                 }
             }
-            if (RunToolScript(QStringLiteral("setZEL.bat"),
-                              ScriptEnvironment(txtServerIP->text(), QString())) != 0) {
-                plainBox(QStringLiteral("建立SQL Server/ZEL資料庫失敗"));
+            QStringList errors;
+            if (RunToolScript(QStringLiteral("setZEL.bat"), ScriptEnvironment(txtServerIP->text(), QString()),
+                              &errors) != 0) {
+                scriptFailed(QStringLiteral("建立資料庫"), QStringLiteral("建立SQL Server/ZEL資料庫失敗"),
+                             errors);
                 return;
             }
             gMsg = QStringLiteral("成功建立SQL Server/ZEL資料庫");
@@ -617,6 +658,7 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
             }
             DispElaMsg(elaMsg, QStringLiteral("成功將") + storeID + QStringLiteral("加入資料庫中"));
             long result = 0;
+            QStringList errors;
             if (optPostgres->isChecked()) {
                 QString verTag;
                 if (getPGdir(verTag).isEmpty()) {
@@ -626,16 +668,18 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
                 const QString psql = joinPath(pgLayout().binDir, QStringLiteral("psql"));
                 writeAnsiText(genBat, PgStoreBatchText(psql, code));
                 writeAnsiText(genSql, PgStoreSqlText(code));
-                result = RunToolScript(QStringLiteral("genStoreDB.bat"),
-                                       ScriptEnvironment(txtServerIP->text(), psql));
+                const QProcessEnvironment env = ScriptEnvironment(txtServerIP->text(), psql);
+                WriteFGLog(QStringLiteral("建立資料庫"), ScriptTargetText(env, false));
+                result = RunToolScript(QStringLiteral("genStoreDB.bat"), env, &errors);
             } else {
                 removeQuietly(genSql);
                 WriteSqlServerStoreScript(joinPath(dir, QStringLiteral("setVKSQL.sql")), genSql, code);
                 result = RunToolScript(QStringLiteral("setVKSQL.bat"),
-                                       ScriptEnvironment(txtServerIP->text(), QString()));
+                                       ScriptEnvironment(txtServerIP->text(), QString()), &errors);
             }
             if (result != 0) {
-                plainBox(QStringLiteral("建立") + storeID + QStringLiteral("資料庫失敗"));
+                scriptFailed(QStringLiteral("建立資料庫"),
+                             QStringLiteral("建立") + storeID + QStringLiteral("資料庫失敗"), errors);
                 return;
             }
             gMsg = QStringLiteral("成功建立") + storeID + QStringLiteral("資料庫");
@@ -730,42 +774,13 @@ void fmZELUpdate::SetProgRight(const QVariant& GrpID, const QVariant& APID, cons
 
 bool fmZELUpdate::LoadMenu(const QVariant& fileName, ConnectionPtr& cnn)
 {
-    AnsiLineReader in;
     try {
         if (!cnn)
             throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
-        in.open(valueText(fileName));
-        QString table;
-        QString columns;
-        QString line;
-        while (in.readLine(line)) {
-            if (line.left(8) == QLatin1String("TABLECSV")) {
-                table = line.mid(9);
-                cnn->Execute(QStringLiteral("Delete from ") + table);
-                if (!in.readLine(line) || line.isEmpty()) {
-                    in.close();
-                    return true;
-                }
-                columns = line;
-                if (!in.readLine(line))
-                    throw Error(QStringLiteral("Input past end of file"), 62);
-            }
-            QStringList fields = line.split(QLatin1Char(','));
-            for (QString& v : fields) {
-                if (v.isEmpty())
-                    v = QStringLiteral("NULL");
-                if (v.startsWith(QLatin1Char('#')))
-                    v.replace(QLatin1Char('#'), QLatin1Char('\''));
-            }
-            cnn->Execute(QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columns +
-                         QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
-                         fields.join(QLatin1Char(',')) + QStringLiteral(" ) "));
-        }
-        in.close();
+        loadMenuSections(*cnn, valueText(fileName));
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("fmZELUpdate_LoadMenu"));
-        runStep(OnError::Ignore, QString(), [&] { in.close(); });
         return false;
     }
 }
@@ -777,6 +792,17 @@ void fmZELUpdate::cmdCreateMenu_Click()
             const QString path = joinPath(ToolDir(), QStringLiteral("ZELMenu.txt"));
             if (!FileExists(path)) {
                 notice(path + QStringLiteral("不存在"));
+                return;
+            }
+            // The systems keep the account's password enciphered, as it stands: one whose cipher
+            // text the database cannot store is refused before anything is written.
+            const QString pwd = Encrypt(DBAccountPwd(), CipherKey());
+            const CipherProblem problem = cipherStoreProblem(DBAccountPwd(), pwd, CipherStore::Database);
+            if (problem != CipherProblem::None) {
+                plainBox(
+                    problem == CipherProblem::CodeZero
+                        ? QStringLiteral("資料庫帳號密碼加密後含代碼0的字元, 資料庫無法儲存, 請改用其他密碼")
+                        : QStringLiteral("資料庫帳號密碼無法以本系統的加密鍵加密, 請改用其他密碼"));
                 return;
             }
             if (!ConnectServer(QStringLiteral("資料轉出")))
@@ -791,7 +817,6 @@ void fmZELUpdate::cmdCreateMenu_Click()
             const QString host = txtServer->text();
             const QString ip = txtServerIP->text().trimmed();
             const QString exePath = QStringLiteral("\\\\") + host + QStringLiteral("\\ZEL\\EXE");
-            const QString pwd = Encrypt(DBAccountPwd(), CipherKey());
             auto cnt = [&](const QString& db) { return SystemConnTemplate(pg, db, host, ip); };
             struct Sys
             {

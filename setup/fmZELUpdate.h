@@ -31,8 +31,9 @@ public:
     void WriteFGLog(const QVariant& kind, const QVariant& msg);
     // Opens gCnn anew on the chosen headquarters database; true when open.
     bool ConnectServer(const QVariant& kind);
-    // The connection string of ConnectServer: platform, database name, server name or IP as shown.
-    QString ServerConnectString() const;
+    // The connection string of ConnectServer: platform, server name or IP as shown, and the
+    // database dbName (empty: the chosen headquarters database fvDBName).
+    QString ServerConnectString(const QString& dbName = QString()) const;
     // Registers a program of a system, puts it on a menu and gives the group every right on it.
     void InstallProg(const QVariant& APID, const QVariant& MenuNo, const QVariant& ProgID,
                      const QVariant& ProgName, const QVariant& GrpID, ConnectionPtr& cnn,
@@ -40,7 +41,8 @@ public:
     // Gives the group every right on the program when it has no rights row for it.
     void SetProgRight(const QVariant& GrpID, const QVariant& APID, const QVariant& ProgID,
                       ConnectionPtr& cnn);
-    // Loads a TABLECSV file into the connection: each section's table emptied, then its rows.
+    // Loads a TABLECSV file into the connection: each section's table emptied, then its rows,
+    // the whole file in one transaction (a failure leaves every table as it was).
     bool LoadMenu(const QVariant& fileName, ConnectionPtr& cnn);
 
     QString fvDBName = QStringLiteral("ZEL");
@@ -103,6 +105,13 @@ public slots:
     void cmdCreateStoreDB_Click();
     void cmdCreateMenu_Click();
     void cmdStartProd_Click();
+    void cmdGetMenuData_Click();
+    void cmdLoadMenu_Click();
+    void cmdUpdateMenu_Click();
+    void cmdUpdatePordMenu_Click();
+    void cmdUpdateVIPMenu_Click();
+    void cmdUpdxxPARAM_Click();
+    void cmdUpdateDB2_Click();
     void optDBName_Click(int Index);
     void cmdExit_Click();
 
@@ -115,11 +124,24 @@ private slots:
 
 private:
     void buildControls();
+    // Connects an action button: its click runs the handler unless another action is running
+    // (actions run one at a time; a click that arrives while one yields is dropped).
+    void wireAction(QPushButton* button, void (fmZELUpdate::*handler)());
+    // One of the two menu upgrades of the store system: menu 4 or menu 7.
+    void updateVKMenu(int menuNo, const QString& procName);
+    // Runs the statements one by one on the connection, each with its log line; true when every
+    // one of them ran.
+    bool ExecSQL(const QStringList& pvParts, const QString& pvDBName, const QString& pvStoreID,
+                 ConnectionPtr& conn);
     void Form_Load();
     void Form_Activate();
     void InitForm();
     // A notice with OK alone (frmSure, empty title).
     void notice(const QString& msg);
+    // A failed script: its error lines on the log page, the text and the lines in a box.
+    void scriptFailed(const QString& kind, const QString& text, const QStringList& errorLines);
+
+    bool m_actionRunning = false;
 };
 
 } // namespace zel

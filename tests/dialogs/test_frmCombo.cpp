@@ -32,6 +32,7 @@ protected:
         gCnn = std::make_shared<Connection>();
         gCnn->setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                                   m_dir.path() + QStringLiteral("/p.mdb"));
+        gCnn->setCreateJetFile(true);
         gCnn->Open();
         gCnn->Execute(QStringLiteral("CREATE TABLE QZ_SYS (SysID varchar(10), SysName varchar(20))"));
         for (int i = 1; i <= 20; ++i)

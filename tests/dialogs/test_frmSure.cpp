@@ -191,6 +191,7 @@ TEST_F(SureTest, RecordsFromARealQuery)
     auto cnn = std::make_shared<Connection>();
     cnn->setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir.path() +
                              QStringLiteral("/t.mdb"));
+    cnn->setCreateJetFile(true);
     cnn->Open();
     cnn->Execute(QStringLiteral("CREATE TABLE S (StoreID varchar(10), StoreName varchar(20))"));
     cnn->Execute(QStringLiteral("INSERT INTO S VALUES ('S001', '台北總店')"));

@@ -77,6 +77,7 @@ TEST_F(Screenshots, EveryDialog)
     gCnn = std::make_shared<Connection>();
     gCnn->setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir.path() +
                               QStringLiteral("/s.mdb"));
+    gCnn->setCreateJetFile(true);
     gCnn->Open();
     gCnn->Execute(QStringLiteral("CREATE TABLE QZ_USER (UserID varchar(10), UserName varchar(20))"));
     const char* const names[] = {"王小明", "陳美玲", "林志豪", "張雅婷", "李建國", "黃淑芬",

@@ -3,6 +3,7 @@
 #include "foundation/basADOFG.h"
 #include "platform/FlexGrid.h"
 #include "platform/SystemServices.h"
+#include "support/JetFile.h"
 #include "support/PgTestDb.h"
 
 #include <QSignalSpy>
@@ -20,9 +21,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        ASSERT_TRUE(ConnectADO(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + tmp.path() +
-                                   QStringLiteral("/hq.mdb"),
-                               gCnn));
+        ASSERT_TRUE(ConnectADO(test::newJetFile(tmp.path() + QStringLiteral("/hq.mdb")), gCnn));
         gDateFmt = QStringLiteral("YYYY/MM/DD");
         gDateSep = QStringLiteral("/");
         gCnn->Execute(QStringLiteral(

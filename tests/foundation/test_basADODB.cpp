@@ -4,6 +4,7 @@
 #include "foundation/basBase.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
+#include "support/JetFile.h"
 #include "support/PgTestDb.h"
 
 #include <QDateTime>
@@ -40,9 +41,7 @@ protected:
     // Opens a SQLite file of the temporary folder as the main connection.
     void openSqliteMain()
     {
-        ASSERT_TRUE(ConnectADO(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
-                                   dir.filePath(QStringLiteral("hq.mdb")),
-                               gCnn));
+        ASSERT_TRUE(ConnectADO(test::newJetFile(dir.filePath(QStringLiteral("hq.mdb"))), gCnn));
         SetDBType(nullptr);
     }
 
@@ -180,9 +179,7 @@ TEST_F(AdoGlobals, DialectKeyAndTableCoverEveryKindOfConnection)
 TEST_F(AdoGlobals, SetDBTypeReadsTheConnectionGivenOrTheMainOne)
 {
     ConnectionPtr jet;
-    ASSERT_TRUE(ConnectADO(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
-                               dir.filePath(QStringLiteral("a.mdb")),
-                           jet));
+    ASSERT_TRUE(ConnectADO(test::newJetFile(dir.filePath(QStringLiteral("a.mdb"))), jet));
     SetDBType(jet);
     EXPECT_EQ(gDBType, QStringLiteral("ACCESS"));
     EXPECT_EQ(gDateQuote, QStringLiteral("#"));
@@ -219,8 +216,7 @@ TEST_F(AdoGlobals, SetDBTypeOnPostgreSQL)
 TEST_F(AdoGlobals, ConnectADOSetsTheTimeOutsAndOpens)
 {
     ConnectionPtr cnn;
-    const QString cs =
-        QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir.filePath("c.mdb");
+    const QString cs = test::newJetFile(dir.filePath("c.mdb"));
     ASSERT_TRUE(ConnectADO(cs, cnn));
     EXPECT_TRUE(cnn->isOpen());
     EXPECT_EQ(cnn->ConnectionString(), cs);

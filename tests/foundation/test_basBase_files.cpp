@@ -178,11 +178,23 @@ TEST_F(FilesTest, ShutdownPCAsksTheSystem)
     EXPECT_EQ(rec.shutdowns, (QList<QPair<bool, bool>>{{true, true}, {false, false}}));
 }
 
-TEST_F(FilesTest, WaitSecSleepsTheGivenTime)
+TEST_F(FilesTest, WaitSecPausesThroughTheServices)
 {
+    // Recorded in whole milliseconds, never slept (ten minutes would end the test by its limit).
+    WaitSec(1.5f);
+    WaitSec(600.0f);
+    WaitSec(0.0004f); // under a millisecond: nothing to wait
+    WaitSec(-1.0f);
+    int seen = 0;
+    rec.onPause = [&](int ms) { seen += ms; };
+    WaitSec(0.2f);
+    EXPECT_EQ(rec.pauses, (QList<int>{1500, 600000, 200}));
+    EXPECT_EQ(seen, 200);
+
+    setSystemServices(nullptr); // the real services sleep
     QElapsedTimer timer;
     timer.start();
     WaitSec(0.25f);
     EXPECT_GE(timer.elapsed(), 250);
-    WaitSec(-1.0f); // nothing to wait
+    setSystemServices(&rec);
 }

@@ -331,6 +331,14 @@ TEST_F(LogsTest, InitGlobalWithoutFolderUsesDatAndLogBesideProgramFolder)
     EXPECT_EQ(gIniFile, app + QStringLiteral("\\..\\DAT\\QZPARAM.INI"));
     EXPECT_EQ(gLogFile, app + QStringLiteral("\\..\\LOG\\") + programName() + QStringLiteral(".LOG"));
     EXPECT_EQ(gErrFile, app + QStringLiteral("\\..\\LOG\\") + programName() + QStringLiteral(".ERR"));
+
+    // A test that points the program folder elsewhere moves them with it.
+    gAppPath = tmp.path() + QStringLiteral("/EXE");
+    InitGlobal();
+    gAppPath.clear();
+    EXPECT_EQ(gIniFile, tmp.path() + QStringLiteral("/EXE\\..\\DAT\\QZPARAM.INI"));
+    EXPECT_EQ(gLogFile, tmp.path() + QStringLiteral("/EXE\\..\\LOG\\") + programName() + QStringLiteral(".LOG"));
+    EXPECT_EQ(AppPath(), programDir());
 }
 
 TEST_F(LogsTest, InitGlobalReadsParameterFileAndTrimsLogs)

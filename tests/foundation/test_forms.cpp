@@ -337,6 +337,8 @@ TEST(FormAttention, FlashCtrlFlashesRedTwiceThenFocuses)
         FlashCtrl(w);
         EXPECT_EQ(seen, (QList<QColor>{red, original, red, original}));
         EXPECT_EQ(w->palette().color(role), original);
+        EXPECT_EQ(services.pauses, (QList<int>{100, 100, 100, 100}));
+        services.pauses.clear();
     }
     EXPECT_EQ(label->autoFillBackground(), false);
     services.onRepaint = nullptr;
@@ -372,6 +374,7 @@ TEST(FormAttention, DispElaMsgShowsFloodsBeepsAndClears)
         EXPECT_EQ(beepsBeforeRepaint, 0);
         EXPECT_EQ(services.beeps, c.expected);
         EXPECT_EQ(panel.FloodPercent(), 0);
+        EXPECT_EQ(services.pauses, QList<int>{200});
         EXPECT_EQ(panel.Caption(), QStringLiteral("資料月清檔作業完成"));
         EXPECT_TRUE(services.boxes.isEmpty());
     }

@@ -42,6 +42,7 @@ protected:
         Connection cnn;
         cnn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                                 dir.filePath(fileName));
+        cnn.setCreateJetFile(true);
         cnn.Open();
         cnn.Execute(QStringLiteral("CREATE TABLE Msg (MsgID varchar(30), MsgText text)"));
         cnn.Execute(

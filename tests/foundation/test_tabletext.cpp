@@ -5,6 +5,7 @@
 #include "foundation/basTableText.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
+#include "support/JetFile.h"
 #include "support/PgTestDb.h"
 
 #include <QDir>
@@ -43,8 +44,7 @@ protected:
     ConnectionPtr openSqlite(const QString& name)
     {
         ConnectionPtr cnn;
-        EXPECT_TRUE(ConnectADO(
-            QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + dir.filePath(name), cnn));
+        EXPECT_TRUE(ConnectADO(test::newJetFile(dir.filePath(name)), cnn));
         return cnn;
     }
 
@@ -197,6 +197,69 @@ TEST_F(WriterTest, NumbersKeepTheirExactDigits)
                                            " 123456789012345::float8 AS p, -2.5::float8 AS m"));
     ASSERT_TRUE(SaveRST2CSV(*rs, file("f.txt")));
     EXPECT_EQ(readAnsiLines(file("f.txt")).value(1), QStringLiteral("0.3,1E+20,123456789012345,-2.5"));
+}
+
+TEST_F(WriterTest, InPlaceFileTakesBatchesUnderOneHeaderAndKeepsTheOldFileOnFailure)
+{
+    ConnectionPtr cnn = openSqlite(QStringLiteral("b.mdb"));
+    cnn->Execute(QStringLiteral("CREATE TABLE t (RNo INTEGER PRIMARY KEY, ID varchar(10), D DATETIME, N NUMERIC(10,2))"));
+    for (int i = 1; i <= 7; ++i)
+        cnn->Execute(QStringLiteral("INSERT INTO t VALUES (%1, 'S%1', '2024/01/0%1 08:00:00', %1.5)").arg(i));
+    const QString whole = file("whole.txt");
+    ASSERT_TRUE(SaveRST2CSV(*cnn->OpenRecordset(QStringLiteral("SELECT * FROM t ORDER BY RNo")), whole));
+
+    // Three rows a batch, as a cursor gives them: the same bytes as the one-piece writer.
+    int offset = 0;
+    auto batches = [&]() -> RecordsetPtr {
+        RecordsetPtr rs = cnn->OpenRecordset(
+            QStringLiteral("SELECT * FROM t ORDER BY RNo LIMIT 3 OFFSET %1").arg(offset));
+        offset += 3;
+        return rs->EOF_() ? nullptr : std::move(rs);
+    };
+    const QString target = file("T.TXT");
+    ASSERT_TRUE(saveTableTextInPlace(batches, target));
+    EXPECT_EQ(readAnsiText(target), readAnsiText(whole));
+    EXPECT_EQ(readAnsiLines(target).size(), 8);
+
+    // The query of the second batch fails: the file of the first run stays, no temporary file.
+    const QString before = readAnsiText(target);
+    offset = 0;
+    int calls = 0;
+    auto failing = [&]() -> RecordsetPtr {
+        if (++calls == 2)
+            cnn->Execute(QStringLiteral("DROP TABLE t"));
+        return batches();
+    };
+    EXPECT_FALSE(saveTableTextInPlace(failing, target));
+    EXPECT_EQ(readAnsiText(target), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("SaveRST2CSV")));
+
+    // No row at all: nothing written, the old file kept.
+    cnn->Execute(QStringLiteral("CREATE TABLE e (ID varchar(10))"));
+    RecordsetPtr empty = cnn->OpenRecordset(QStringLiteral("SELECT * FROM e"));
+    EXPECT_FALSE(saveTableTextInPlace(*empty, target));
+    EXPECT_EQ(readAnsiText(target), before);
+}
+
+TEST_F(WriterTest, InPlaceFileCanBeForItsOwnerOnly)
+{
+    ConnectionPtr cnn = openSqlite(QStringLiteral("o.mdb"));
+    cnn->Execute(QStringLiteral("CREATE TABLE u (UserID varchar(10), UserPwd varchar(40))"));
+    cnn->Execute(QStringLiteral("INSERT INTO u VALUES ('A001', '0041004200')"));
+    const QString target = file("QZ_USER.TXT");
+    writeLines(target, {"old"});
+    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+
+    RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT * FROM u"));
+    TableTextFileOptions ownerOnly;
+    ownerOnly.ownerOnly = true;
+    ASSERT_TRUE(saveTableTextInPlace(*rs, target, ownerOnly));
+    EXPECT_EQ(readAnsiLines(target), QStringList({"UserID,UserPwd", "'A001','0041004200'"}));
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    EXPECT_EQ(QFile::permissions(target) & others, QFileDevice::Permissions());
+    EXPECT_TRUE(QFile::permissions(target) & QFileDevice::ReadOwner);
 }
 
 // ---- the loader, on both engines ----------------------------------------------------------------

@@ -21,15 +21,17 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         m_file = m_dir.filePath(QStringLiteral("hq.mdb"));
-        m_cnn = open(m_file);
+        m_cnn = open(m_file, true);
     }
 
-    static std::unique_ptr<Connection> open(const QString& file)
+    // Opens the file; with create, a missing one is made (an empty database).
+    static std::unique_ptr<Connection> open(const QString& file, bool create = false)
     {
         auto cnn = std::make_unique<Connection>();
         cnn->setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1;"
                                                 "Jet OLEDB:Database Password=x")
                                      .arg(file));
+        cnn->setCreateJetFile(create);
         cnn->Open();
         return cnn;
     }
@@ -59,6 +61,7 @@ TEST_F(AdoSqlite, OpensTheFileNamedByDataSource)
 
     // A Windows path goes through the drive mapping, folders matched without regard to case.
     ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("Data")));
+    open(m_dir.filePath(QStringLiteral("Data/MSG.MDB")), true);
     const QByteArray old = qgetenv("ZEL_DRIVE_T");
     qputenv("ZEL_DRIVE_T", m_dir.path().toUtf8());
     Connection ace;
@@ -70,7 +73,7 @@ TEST_F(AdoSqlite, OpensTheFileNamedByDataSource)
     else
         qputenv("ZEL_DRIVE_T", old);
     EXPECT_EQ(ace.Provider(), QStringLiteral("Microsoft.ACE.OLEDB.12.0"));
-    EXPECT_TRUE(QFileInfo::exists(m_dir.filePath(QStringLiteral("Data/Msg.mdb"))));
+    EXPECT_EQ(QDir(m_dir.filePath(QStringLiteral("Data"))).entryList(QDir::Files), QStringList{"MSG.MDB"});
 
     // Closing and opening again; a folder that does not exist fails with a DbError.
     m_cnn->Close();
@@ -82,6 +85,29 @@ TEST_F(AdoSqlite, OpensTheFileNamedByDataSource)
     missing.setConnectionString(
         QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=%1/no/such/x.mdb").arg(m_dir.path()));
     EXPECT_THROW(missing.Open(), DbError);
+}
+
+TEST_F(AdoSqlite, OnlyAnExistingFileOpensUnlessCreationIsAsked)
+{
+    // A missing file is a failed connection that names the file; no file appears.
+    const QString absent = m_dir.filePath(QStringLiteral("STORE9.MDB"));
+    try {
+        open(absent);
+        ADD_FAILURE() << "a missing file opened";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.description(), QStringLiteral("Could not find file '%1'.").arg(absent));
+        EXPECT_EQ(e.number(), -2147467259L);
+    }
+    EXPECT_FALSE(QFileInfo::exists(absent));
+    // A folder is no database file either.
+    EXPECT_THROW(open(m_dir.path()), DbError);
+
+    // An existing file opens, also under a name that a URI would read otherwise; asked for,
+    // a missing one is made.
+    const QString odd = m_dir.filePath(QStringLiteral("分店 #1?%20.mdb"));
+    open(odd, true)->Execute(QStringLiteral("CREATE TABLE t (a int)"));
+    EXPECT_TRUE(QFileInfo(odd).isFile());
+    EXPECT_TRUE(open(odd)->tableExists(QStringLiteral("t")));
 }
 
 TEST_F(AdoSqlite, FileThatIsNoDatabaseFailsToOpen)

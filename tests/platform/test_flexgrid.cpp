@@ -4,7 +4,9 @@
 #include "platform/FlexGrid.h"
 #include "platform/StatusPanel.h"
 
+#include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -649,4 +651,72 @@ TEST(FlexGrid, RowReplacedWhileRedrawIsOffReachesTheViewOnce)
     EXPECT_EQ(f.grid.TextMatrix(7, 0), QStringLiteral("r6"));
     EXPECT_EQ(f.grid.Row(), 6);
     EXPECT_EQ(f.grid.currentIndex(), f.grid.gridModel()->index(5, 0));
+}
+
+TEST(FlexGrid, CopyGivesTheSelectedRangeAsText)
+{
+    GridFixture f(4, {"a1\tb1\tc1\td1", "a2\tb2\tc2\td2", "a3\tb3\tc3\td3", "a4\tb4\tc4\td4"});
+    f.grid.resize(640, 300);
+    f.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
+    f.grid.setColHidden(2, true);
+    f.grid.setRowHidden(3, true);
+    auto cell = [&](int row, int col) { return f.grid.visualRect(f.grid.gridModel()->index(row - 1, col)).center(); };
+    auto copied = [&] {
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(&f.grid, Qt::Key_C, Qt::ControlModifier);
+        return QGuiApplication::clipboard()->text();
+    };
+
+    // A range dragged from (1, 0) to (4, 3): the hidden column and row are left out.
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, {}, cell(1, 0));
+    QTest::mouseClick(f.grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(4, 3));
+    EXPECT_EQ(f.grid.Clip(), QStringLiteral("a1\tb1\td1\na2\tb2\td2\na4\tb4\td4"));
+    EXPECT_EQ(copied(), f.grid.Clip());
+    f.grid.setClipSeparators(QStringLiteral("|;"));
+    EXPECT_EQ(f.grid.Clip(), QStringLiteral("a1|b1|d1;a2|b2|d2;a4|b4|d4"));
+    f.grid.setClipSeparators(QString());
+
+    // Whole rows of a list-box grid; the current cell alone when nothing is selected.
+    f.grid.setGridSelectionMode(FlexGrid::SelectionListBox);
+    f.grid.setIsSelected(2, true);
+    f.grid.setIsSelected(4, true);
+    EXPECT_EQ(copied(), QStringLiteral("a2\tb2\td2\na4\tb4\td4"));
+    f.grid.setIsSelected(2, false);
+    f.grid.setIsSelected(4, false);
+    f.grid.setRow(2);
+    f.grid.setCol(1);
+    EXPECT_EQ(copied(), QStringLiteral("b2"));
+
+    // A form's KeyDown handler that takes Ctrl+C leaves the clipboard alone.
+    QObject::connect(&f.grid, &FlexGrid::KeyDown, &f.grid, [](int* keyCode, int shift) {
+        if (*keyCode == 'C' && shift == 2)
+            *keyCode = 0;
+    });
+    EXPECT_EQ(copied(), QStringLiteral("before"));
+}
+
+TEST(FlexGrid, SelectedColumnsFollowTheirDrag)
+{
+    GridFixture f(4, {"1\t2\t3\t4", "5\t6\t7\t8"});
+    for (int c = 0; c < 4; ++c)
+        f.grid.setTextMatrix(0, c, QString(QChar('A' + c)));
+    f.grid.resize(640, 200);
+    f.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
+    f.grid.setGridSelectionMode(FlexGrid::SelectionByColumn);
+    f.grid.setExplorerBarMove(true);
+    QHeaderView* header = f.grid.horizontalHeader();
+    auto headerAt = [&](int col) { return QPoint(header->sectionViewportPosition(col) + 5, header->height() / 2); };
+
+    EXPECT_TRUE(f.grid.SelectedCols().isEmpty());
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, headerAt(3));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ControlModifier, headerAt(1));
+    EXPECT_EQ(f.grid.SelectedCols(), (QList<int>{1, 3}));
+
+    header->moveSection(3, 0); // D dragged to the front
+    QStringList picked;
+    for (int c : f.grid.SelectedCols())
+        picked << f.grid.TextMatrix(0, c);
+    EXPECT_EQ(picked, (QStringList{"D", "B"}));
 }

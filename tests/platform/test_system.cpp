@@ -235,6 +235,30 @@ TEST(Boxes, InputBoxGivesTheTextOrEmptyWhenCancelled)
     EXPECT_EQ(sys().inputBox("prompt", "title", "default"), QString());
 }
 
+TEST(Boxes, PasswordInputHidesTheTextAndTellsCancelFromEmpty)
+{
+    QString text = QStringLiteral("stale");
+    QLineEdit::EchoMode echo = QLineEdit::Normal;
+    whenModalShown([&](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        echo = edit->echoMode();
+        QTest::keyClicks(edit, "rosebud");
+        QTest::keyClick(w, Qt::Key_Return);
+    });
+    EXPECT_TRUE(sys().inputText("資料庫密碼", "ZEL", QString(), &text, InputEcho::Password));
+    EXPECT_EQ(echo, QLineEdit::Password);
+    EXPECT_EQ(text, QStringLiteral("rosebud"));
+
+    whenModalShown([](QWidget* w) { QTest::keyClick(w, Qt::Key_Return); });
+    EXPECT_TRUE(sys().inputText("資料庫密碼", "ZEL", QString(), &text, InputEcho::Password));
+    EXPECT_TRUE(text.isEmpty()) << "an empty text confirmed";
+    whenModalShown([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    text = QStringLiteral("stale");
+    EXPECT_FALSE(sys().inputText("資料庫密碼", "ZEL", QString(), &text, InputEcho::Password));
+    EXPECT_TRUE(text.isEmpty());
+}
+
 TEST(Pointer, BusyIsAStateAndResetRemovesEveryOverride)
 {
     sys().setBusyPointer(true);
@@ -272,6 +296,15 @@ TEST(Recording, AnswersFromTheScriptAndRecordsEverything)
         EXPECT_EQ(sys().inputBox("p1", "t", "d"), "typed");
         EXPECT_EQ(sys().inputBox("p2", "t", "d"), QString());
         EXPECT_EQ(rec.inputPrompts, (QStringList{"p1", "p2"}));
+        // An empty text confirmed and a cancel are told apart; the password mode is recorded.
+        rec.inputAnswers = {QString(""), RecordingSystemServices::kCancel};
+        QString text;
+        EXPECT_TRUE(sys().inputText("p3", "t", QString(), &text, InputEcho::Password));
+        EXPECT_FALSE(sys().inputText("p4", "t", QString(), &text));
+        EXPECT_FALSE(sys().inputText("p5", "t", QString(), &text)) << "no answer left: cancelled";
+        ASSERT_EQ(rec.inputs.size(), 5);
+        EXPECT_EQ(rec.inputs[2].echo, InputEcho::Password);
+        EXPECT_EQ(rec.inputs[3].echo, InputEcho::Normal);
 
         ProcessHandlePtr real = sys().startProcess("sh -c \"exit 4\"", QString(), 1, nullptr);
         ASSERT_TRUE(real);

@@ -117,6 +117,10 @@ TEST(ZelUpdateWindow, ConnectionTextsFollowThePlatform)
     EXPECT_EQ(w.ServerConnectString(),
               QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=QZSA;"
                              "Password=p w;Initial Catalog=ZEL_3;Data Source= HQ 1 "));
+    // A store's database through the same builder, as the SQL runner connects to it.
+    EXPECT_EQ(w.ServerConnectString(QStringLiteral("Store-01")),
+              QStringLiteral("Provider=SQLOLEDB.1;Persist Security Info=False;User ID=QZSA;"
+                             "Password=p w;Initial Catalog=Store-01;Data Source= HQ 1 "));
     EXPECT_EQ(
         SystemConnTemplate(false, QStringLiteral("[DBNAME]"), QStringLiteral(" HQ 1 "), QStringLiteral("x")),
         QStringLiteral(
@@ -136,6 +140,10 @@ TEST(ZelUpdateProgram, SecondInstanceEndsAtOnce)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("ZEL_DRIVE_D"), home.filePath(QStringLiteral("D")));
+    // The instance lock lies in the temporary folder: the test's own, since the first copy is
+    // killed and cannot remove it.
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess first;
     first.setProcessEnvironment(env);

@@ -1,6 +1,6 @@
 #pragma once
 // The program-wide values a test changes (connections, SQL dialect, log and settings files,
-// user, messages, the headquarters switches and the mapped Q: drive), taken when the fixture is
+// user, messages, the program folder, the headquarters switches and the mapped Q: drive), taken when the fixture is
 // made and put back by restore() or at the latest when it goes. A fixture calls restore() in
 // TearDown before it drops its databases, so no global still holds one of their connections.
 #include "foundation/Globals.h"
@@ -42,6 +42,7 @@ public:
         gDateSep = m_dateSep;
         gLoginWS = m_ws;
         gUserID = m_user;
+        gAppPath = m_appPath;
         gFreeAmt2 = m_free;
         gPayType3NI = m_pay3;
         gCalcDeductPoint = m_point;
@@ -59,7 +60,7 @@ private:
             m_identity = gIdentitySQL, m_sql = gSQL;
     qint64 m_recAff = gRecAff;
     QString m_msg = gMsg, m_ini = gIniFile, m_log = gLogFile, m_err = gErrFile, m_installIni = gInstallIni,
-            m_dateFmt = gDateFmt, m_dateSep = gDateSep, m_ws = gLoginWS, m_user = gUserID;
+            m_dateFmt = gDateFmt, m_dateSep = gDateSep, m_ws = gLoginWS, m_user = gUserID, m_appPath = gAppPath;
     QString m_free = gFreeAmt2, m_pay3 = gPayType3NI, m_point = gCalcDeductPoint;
     QByteArray m_drive = qgetenv("ZEL_DRIVE_Q");
 };

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,7 +134,10 @@ TEST_F(DemoSiteTest, OpensWithItsTablesAdminAndThreeReachableStores)
             << table;
 
     // ADMIN signs in with the printed password, which no file of the site holds in clear.
-    ASSERT_EQ(r.adminPassword.size(), 12);
+    // Digits only, within the ten characters a password may have: the keypad of the login
+    // enters it and the own password change takes it.
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{8}$")).match(r.adminPassword).hasMatch())
+        << r.adminPassword.toStdString();
     RecordsetPtr user = hq->OpenRecordset(
         QStringLiteral("SELECT GrpID, UserPwd, FreezeDate FROM QZ_USER WHERE UserID = 'ADMIN'"));
     ASSERT_FALSE(user->EOF_());

@@ -71,13 +71,14 @@ QString scriptDir(const QString& given)
 }
 
 // A password of letters and digits that no one misreads (no 0/O, 1/l/I).
+// The ADMIN password: eight digits. Picking a user from the login's list opens the numeric keypad,
+// which takes digits only, and the own password change keeps at most ten characters, so a demo
+// user can both sign in the way the login leads and change the password afterwards.
 QString newPassword()
 {
-    static const QString alphabet =
-        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
     QString pw;
-    for (int i = 0; i < 12; ++i)
-        pw += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    for (int i = 0; i < 8; ++i)
+        pw += QChar(u'0' + int(QRandomGenerator::system()->bounded(10u)));
     return pw;
 }
 
@@ -174,13 +175,9 @@ QStringList splitSqlScript(const QString& text)
 void applySqlScriptFile(const QString& dbFile, const QString& scriptFile)
 {
     const QStringList statements = splitSqlScript(utf8File(scriptFile));
-    if (!QFile::exists(dbFile)) {
-        QFile empty(dbFile); // an empty file is an empty SQLite database
-        if (!empty.open(QIODevice::WriteOnly))
-            throw Error(QStringLiteral("Cannot create ") + dbFile);
-    }
     Connection c;
     c.setConnectionString(kJet + dbFile);
+    c.setCreateJetFile(true);
     c.Open();
     c.BeginTrans();
     try {

@@ -13,10 +13,10 @@
 //                              stores' own folders become its siblings (<root>\DDFILE\001 ...)
 //
 // The headquarters database holds the stores, the three systems of QZ_APSYS, the group and user
-// ADMIN with a generated password (returned, never written anywhere in clear), the menu registry
-// from ZELMenu.txt and the message catalogue from QZMSG.sql when those files exist, and rights for
-// ADMIN on every registered program. The per-user setting ZEL\ZEL\StoreDD (the loader window's
-// exchange folder) points at the exchange folder.
+// ADMIN with a generated password of eight digits (returned, never written anywhere in clear),
+// the menu registry from ZELMenu.txt and the message catalogue from QZMSG.sql when those files
+// exist, and rights for ADMIN on every registered program. The per-user setting ZEL\ZEL\StoreDD (the loader
+// window's exchange folder) points at the exchange folder.
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -72,8 +72,8 @@ DemoSiteResult buildDemoSite(const DemoSiteOptions& options);
 // statement ending at a ";" that ends a line (CR LF or LF).
 QStringList splitSqlScript(const QString& text);
 
-// A plain SQL script applied to a database file in one transaction, split as above. Throws
-// zel::DbError or zel::Error.
+// A plain SQL script applied to a database file (made when missing) in one transaction, split as
+// above. Throws zel::DbError or zel::Error.
 void applySqlScriptFile(const QString& dbFile, const QString& scriptFile);
 
 // Loads a TABLECSV file into the connection's database in one transaction: each section empties

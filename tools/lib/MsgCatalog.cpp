@@ -27,6 +27,7 @@ bool buildMsgCatalog(const QString& mdbPath, const QString& scriptPath, QString*
             Connection cnn;
             cnn.setConnectionString(QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
                                     partial);
+            cnn.setCreateJetFile(true);
             cnn.Open();
             cnn.BeginTrans();
             cnn.Execute(sql);
