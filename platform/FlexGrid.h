@@ -211,6 +211,10 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Keys (Tab, Shift+Tab, the arrows, Home) move the cursor over the scrollable columns only,
+    // as long as the grid has any: Tab from the last cell of a row goes on to the first
+    // scrollable cell of the next row, Shift+Tab back to the last cell of the row before.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;
