@@ -946,6 +946,12 @@ void FlexGrid::setFontSize(double points)
 
 void FlexGrid::keyPressEvent(QKeyEvent* event)
 {
+    // A key that the cell editor leaves (Enter that ends the edit, an arrow) is the editor's:
+    // the grid's key events are not raised for it.
+    if (state() == EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
     int code = keyCode(event);
     if (code != 0) {
         emit KeyDown(&code, shiftMask(event->modifiers()));

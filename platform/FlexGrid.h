@@ -201,7 +201,8 @@ signals:
     void ValidateEdit(int row, int col, bool* cancel);
     void AfterEdit(int row, int col);
     // Key codes as the platform numbers them (Enter 13, arrows 37..40); setting *keyCode or
-    // *keyAscii to 0 swallows the key. shift: 1 Shift, 2 Ctrl, 4 Alt.
+    // *keyAscii to 0 swallows the key. shift: 1 Shift, 2 Ctrl, 4 Alt. Keys typed into the cell
+    // editor are the editor's and raise neither.
     void KeyDown(int* keyCode, int shift);
     void KeyPress(int* keyAscii);
     // button: 1 left, 2 right, 4 middle; x and y in twips.

@@ -462,7 +462,7 @@ TEST(FlexGrid, KeysReachTheFormsWithThePlatformsCodes)
     EXPECT_EQ(editor->text(), QStringLiteral("Q"));
 }
 
-TEST(FlexGrid, KeysMoveTheCursorOverTheScrollableColumnsOnly)
+TEST(FlexGrid, KeysMoveTheCursorOverTheScrollableColumnsOnlyAndEditorKeysStayTheEditors)
 {
     GridFixture f(5, {"1\ta\tx\ty\tz", "2\tb\tx\ty\tz", "3\tc\tx\ty\tz"});
     f.grid.setFixedCols(2);
@@ -490,6 +490,23 @@ TEST(FlexGrid, KeysMoveTheCursorOverTheScrollableColumnsOnly)
         QTest::keyClick(&f.grid, Qt::Key(s.key), s.mods);
         EXPECT_EQ(at(), QString::fromLatin1(s.expected)) << "after key " << s.key;
     }
+
+    // Keys typed into the cell editor are the editor's: Enter ends the edit and raises no key
+    // event of the grid.
+    QList<int> raised;
+    QObject::connect(&f.grid, &FlexGrid::KeyDown, [&](int* code, int) { raised << *code; });
+    QObject::connect(&f.grid, &FlexGrid::KeyPress, [&](int* ascii) { raised << *ascii; });
+    f.grid.setEditable(FlexGrid::EditKbd);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    auto* editor = f.grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    raised.clear();
+    QTest::keyClicks(editor, "q");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(raised.isEmpty());
+    EXPECT_EQ(f.grid.TextMatrix(1, 2), QStringLiteral("q"));
+    EXPECT_EQ(at(), QStringLiteral("1,2"));
 }
 
 TEST(FlexGrid, ColumnFormatShapesTheShownTextOnly)
