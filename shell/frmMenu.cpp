@@ -376,8 +376,10 @@ QString frmMenu::ChkRightProg(const QVariant& pvGrpID, const QVariant& pvProgID)
         const QString super = SuperUserID();
         if (gGrpID == super && gUserID == super)
             return QStringLiteral("Y");
-        gSQL = QStringLiteral("Select * from QZ_Right ") + QStringLiteral(" Where GrpID = ") +
-               QuotVar(pvGrpID).toString() + QStringLiteral(" And ProgID = ") + QuotVar(pvProgID).toString();
+        // Group IDs match whatever their letter case, on every database.
+        gSQL = QStringLiteral("Select * from QZ_Right ") + QStringLiteral(" Where ") +
+               IDCompare(QStringLiteral("GrpID"), pvGrpID) + QStringLiteral(" And ProgID = ") +
+               QuotVar(pvProgID).toString();
         RecordsetPtr rs = gCnn->OpenRecordset(gSQL);
         if (rs->EOF_())
             return QString();
