@@ -1,5 +1,8 @@
 #include "shell/frmMenu.h"
 
+#include "admin/fmAPMenu.h"
+#include "admin/fmGrpRight.h"
+#include "admin/fmGrpUser.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -67,6 +70,23 @@ QString existingProgram(const QString& target)
 QString quotedCommand(const QString& path)
 {
     return QStringLiteral("\"") + path + QStringLiteral("\"");
+}
+
+// The function windows show the program's version in their headers.
+void setProgramVersion()
+{
+    if (QCoreApplication::applicationVersion().isEmpty())
+        QCoreApplication::setApplicationVersion(
+            QStringLiteral("%1.%2.%3").arg(ZEL_VERSION_MAJOR).arg(ZEL_VERSION_MINOR).arg(ZEL_VERSION_REVISION));
+}
+
+// Shows an administration window modally, owned by the main window.
+template <typename Form> void showAdminWindow(QWidget* owner)
+{
+    setProgramVersion();
+    Form form(owner);
+    form.Form_Load();
+    form.exec();
 }
 
 } // namespace
@@ -305,18 +325,16 @@ void frmMenu::buildMenuBar()
         // The loading form runs with the main window hidden; the window comes back in any case.
         runStep(OnError::Ignore, QString(), [&] { hide(); });
         runStep(OnError::Report, QStringLiteral("mneuDDFile_Click"), [&] {
-            // The loader shows the program's version in its header.
-            if (QCoreApplication::applicationVersion().isEmpty())
-                QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                            .arg(ZEL_VERSION_MAJOR)
-                                                            .arg(ZEL_VERSION_MINOR)
-                                                            .arg(ZEL_VERSION_REVISION));
+            setProgramVersion();
             fmLoadDDFile::instance().ShowForm();
         });
         runStep(OnError::Ignore, QString(), [&] { show(); });
     });
-    for (QAction* a : {mnuUpdSys, mnu0101, mnu202, mnu201, mnu203, mnu0301, mnu0302, mnu0104, mnu0303, mnuExportData,
-                       mnuBackup, mnuClearZELData, mnuClearDataByMonth, mnu0501, mnu0502})
+    connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
+    connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
+    connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
+    for (QAction* a : {mnuUpdSys, mnu0101, mnu0301, mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup,
+                       mnuClearZELData, mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
 
@@ -820,6 +838,33 @@ void frmMenu::mu101_Click()
         dlg.exec();
     } catch (...) {
         ErrorReport(QStringLiteral("frmMenu_mu101_Click"));
+    }
+}
+
+void frmMenu::mnu201_Click()
+{
+    try {
+        showAdminWindow<fmGrpUser>(this);
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnu201_Click"));
+    }
+}
+
+void frmMenu::mnu202_Click()
+{
+    try {
+        showAdminWindow<fmAPMenu>(this);
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnu202_Click"));
+    }
+}
+
+void frmMenu::mnu203_Click()
+{
+    try {
+        showAdminWindow<fmGrpRight>(this);
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnu203_Click"));
     }
 }
 
