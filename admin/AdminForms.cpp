@@ -5,13 +5,18 @@
 #include "foundation/RecordSql.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
+#include "foundation/basVS.h"
 #include "platform/Error.h"
 #include "platform/FlexGrid.h"
+#include "platform/IndexTab.h"
 #include "platform/StatusPanel.h"
 
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace zel::admin {
@@ -24,10 +29,69 @@ void loadChrome(FormChrome& form)
     runStep(OnError::Ignore, QString(), [&] { form.lblMode->setText(QStringLiteral("SYS")); });
 }
 
+IndexTab* makeTabs(QWidget* parent, const QStringList& captions, StatusPanel** pages)
+{
+    auto* tabs = new IndexTab(parent);
+    tabs->setObjectName(QStringLiteral("tabPage"));
+    for (int i = 0; i < captions.size(); ++i) {
+        pages[i] = new StatusPanel(tabs);
+        pages[i]->setObjectName(QStringLiteral("elaPage(%1)").arg(i));
+        tabs->addTab(pages[i], captions[i]);
+    }
+    return tabs;
+}
+
+FlexGrid* makeGrid(const char* name, QWidget* page, int fixedCols)
+{
+    auto* g = new FlexGrid(page);
+    g->setObjectName(QString::fromLatin1(name));
+    g->setFixedRows(1);
+    g->setFixedCols(fixedCols);
+    g->setRows(1);
+    return g;
+}
+
+QPushButton* makeButton(const char* name, const QString& caption, QWidget* page)
+{
+    auto* b = new QPushButton(caption, page);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+void layoutPage(StatusPanel* page, FlexGrid* grid, std::initializer_list<QPushButton*> buttons)
+{
+    auto* box = new QVBoxLayout(page);
+    box->setContentsMargins(4, 4, 4, 4);
+    box->addWidget(grid, 1);
+    if (buttons.size() == 0)
+        return;
+    auto* row = new QHBoxLayout;
+    for (QPushButton* b : buttons)
+        row->addWidget(b);
+    row->addStretch(1);
+    box->addLayout(row);
+}
+
+void sizeColumns(FlexGrid* grid)
+{
+    if (grid->Cols() > 0)
+        grid->AutoSize(0, grid->Cols() - 1);
+}
+
 void sendTab(FlexGrid* grid)
 {
     if (grid)
         QCoreApplication::postEvent(grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+}
+
+bool enterAsTab(int* keyAscii, FlexGrid* grid)
+{
+    if (*keyAscii != 13)
+        return false;
+    *keyAscii = 0;
+    sendTab(grid);
+    return true;
 }
 
 int dataRow(const FlexGrid* grid)
@@ -36,6 +100,17 @@ int dataRow(const FlexGrid* grid)
         return -1;
     const int row = grid->Row();
     return row >= grid->FixedRows() && row >= 1 && row < grid->Rows() ? row : -1;
+}
+
+int recordRow(FlexGrid* grid, StatusPanel* panel, const QString& hint, QString* rno, bool hintWithoutRow)
+{
+    const int row = dataRow(grid);
+    *rno = row < 0 ? QString() : grid->TextMatrix(row, 0);
+    if (!rno->isEmpty())
+        return row;
+    if (row >= 0 || hintWithoutRow)
+        DispElaMsg(panel, hint);
+    return -1;
 }
 
 qlonglong cellNumber(const QString& text)

@@ -6,12 +6,19 @@
 #include "platform/AdoConnection.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <initializer_list>
+
+class QPushButton;
+class QWidget;
 
 namespace zel {
 
 class FlexGrid;
 class FormChrome;
+class IndexTab;
+class StatusPanel;
 
 namespace admin {
 
@@ -20,11 +27,31 @@ namespace admin {
 // and tooltip), "V." and the program's version in the status panel, "SYS" in the mode label.
 void loadChrome(FormChrome& form);
 
+// The controls of the windows' pages: a grid with one fixed header row (and the fixed columns
+// given), a button that is never the default, and a page holding its grid above a row of its
+// buttons.
+// The tab control "tabPage" with one page "elaPage(i)" per caption, the pages put into pages[].
+IndexTab* makeTabs(QWidget* parent, const QStringList& captions, StatusPanel** pages);
+FlexGrid* makeGrid(const char* name, QWidget* page, int fixedCols = 0);
+QPushButton* makeButton(const char* name, const QString& caption, QWidget* page);
+void layoutPage(StatusPanel* page, FlexGrid* grid, std::initializer_list<QPushButton*> buttons);
+// Every column of the grid fitted to its content.
+void sizeColumns(FlexGrid* grid);
+
 // Queues a Tab key press for the grid, which moves its cursor to the next cell.
 void sendTab(FlexGrid* grid);
+// The key press handler's Enter acting as Tab: Enter (13) is swallowed and a Tab queued for the
+// grid. True when the key was Enter.
+bool enterAsTab(int* keyAscii, FlexGrid* grid);
 
 // The grid's current row when it is a data row (row 1 or later), else -1.
 int dataRow(const FlexGrid* grid);
+
+// The grid's current data row with its record number (column 0) in *rno. -1 when there is no
+// data row (the hint shown only when hintWithoutRow) or its number is empty (the hint shown in
+// the status panel).
+int recordRow(FlexGrid* grid, StatusPanel* panel, const QString& hint, QString* rno,
+              bool hintWithoutRow = false);
 
 // The whole number a cell holds, for SQL text: the text read by Val() and cut to an integer.
 qlonglong cellNumber(const QString& text);

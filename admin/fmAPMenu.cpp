@@ -14,7 +14,6 @@
 #include "platform/IndexTab.h"
 #include "platform/StatusPanel.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QVBoxLayout>
@@ -28,18 +27,13 @@ namespace {
 const QString kNoSystem = QStringLiteral("請先選擇系統別!");
 const QString kNoProgram = QStringLiteral("需先輸入程式代號");
 
-void sizeAll(FlexGrid* g)
-{
-    if (g->Cols() > 0)
-        g->AutoSize(0, g->Cols() - 1);
-}
-
 // The whole part (the greatest whole number not above it) of a numeric text: a plain decimal
 // number with an optional sign, point and exponent, blanks around it allowed. None for any
 // other text.
 std::optional<qlonglong> wholeNumber(const QString& text)
 {
-    static const QRegularExpression numeric(QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
+    static const QRegularExpression numeric(
+        QStringLiteral("^\\s*[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?\\s*$"));
     if (!numeric.match(text).hasMatch())
         return std::nullopt;
     const double v = std::floor(text.trimmed().toDouble());
@@ -51,8 +45,9 @@ std::optional<qlonglong> wholeNumber(const QString& text)
 // The stored row of a table as a record of its writer, by record number.
 Record storedRow(Record r, const QString& table, const QString& rno)
 {
-    RecordsetPtr rs = gCnn->OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where RNo = ") +
-                                          QString::number(admin::cellNumber(rno)));
+    RecordsetPtr rs =
+        gCnn->OpenRecordset(QStringLiteral("Select * From ") + table + QStringLiteral(" Where RNo = ") +
+                            QString::number(admin::cellNumber(rno)));
     if (rs->EOF_())
         throw Error(QStringLiteral("%1 has no row %2 any more").arg(table, rno));
     for (const QString& name : r.fieldNames())
@@ -71,7 +66,9 @@ void fromCells(Record& r, const FlexGrid* g, int row, std::initializer_list<cons
 } // namespace
 
 fmAPMenu::fmAPMenu(QWidget* parent)
-    : FormChrome({QStringLiteral("fmApMenu"), QStringLiteral("系統主選單設定作業"), QStringLiteral("&Z 結束")}, parent)
+    : FormChrome(
+          {QStringLiteral("fmApMenu"), QStringLiteral("系統主選單設定作業"), QStringLiteral("&Z 結束")},
+          parent)
 {
     setObjectName(QStringLiteral("fmAPMenu"));
     setWindowTitle(QStringLiteral("系統主選單設定作業"));
@@ -79,51 +76,22 @@ fmAPMenu::fmAPMenu(QWidget* parent)
     resize(1000, 640);
     setWindowState(Qt::WindowMaximized);
 
-    tabPage = new IndexTab(this);
-    tabPage->setObjectName(QStringLiteral("tabPage"));
-    const QString captions[3] = {QStringLiteral("系統設定"), QStringLiteral("主選單設定"), QStringLiteral("作業項目設定")};
-    for (int i = 0; i < 3; ++i) {
-        elaPage[i] = new StatusPanel(tabPage);
-        elaPage[i]->setObjectName(QStringLiteral("elaPage(%1)").arg(i));
-        tabPage->addTab(elaPage[i], captions[i]);
-    }
-    auto grid = [](const char* name, QWidget* page, int fixedCols) {
-        auto* g = new FlexGrid(page);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setFixedRows(1);
-        g->setFixedCols(fixedCols);
-        g->setRows(1);
-        return g;
-    };
-    fgAP = grid("fgAP", elaPage[0], 1);
-    fgMenu = grid("fgMenu", elaPage[1], 2);
-    fgMenuItem = grid("fgMenuItem", elaPage[2], 3);
-    auto button = [](const char* name, const QString& caption, QWidget* page) {
-        auto* b = new QPushButton(caption, page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdAddAPSYS = button("cmdAddAPSYS", QStringLiteral("&A 新增"), elaPage[0]);
-    cmdDelAPSYS = button("cmdDelAPSYS", QStringLiteral("&D 刪除"), elaPage[0]);
-    cmdDBPwd = button("cmdDBPwd", QStringLiteral("&P 資料庫密碼"), elaPage[0]);
-    cmdAddMenu = button("cmdAddMenu", QStringLiteral("&A 新增"), elaPage[1]);
-    cmdDelMenu = button("cmdDelMenu", QStringLiteral("&D 刪除"), elaPage[1]);
-    cmdAddMenuItem = button("cmdAddMenuItem", QStringLiteral("&A 新增"), elaPage[2]);
-    cmdDelMenuItem = button("cmdDelMenuItem", QStringLiteral("&D 刪除"), elaPage[2]);
-    const auto pageLayout = [](StatusPanel* page, FlexGrid* g, std::initializer_list<QPushButton*> buttons) {
-        auto* box = new QVBoxLayout(page);
-        box->setContentsMargins(4, 4, 4, 4);
-        box->addWidget(g, 1);
-        auto* row = new QHBoxLayout;
-        for (QPushButton* b : buttons)
-            row->addWidget(b);
-        row->addStretch(1);
-        box->addLayout(row);
-    };
-    pageLayout(elaPage[0], fgAP, {cmdAddAPSYS, cmdDelAPSYS, cmdDBPwd});
-    pageLayout(elaPage[1], fgMenu, {cmdAddMenu, cmdDelMenu});
-    pageLayout(elaPage[2], fgMenuItem, {cmdAddMenuItem, cmdDelMenuItem});
+    tabPage = admin::makeTabs(
+        this, {QStringLiteral("系統設定"), QStringLiteral("主選單設定"), QStringLiteral("作業項目設定")},
+        elaPage);
+    fgAP = admin::makeGrid("fgAP", elaPage[0], 1);
+    fgMenu = admin::makeGrid("fgMenu", elaPage[1], 2);
+    fgMenuItem = admin::makeGrid("fgMenuItem", elaPage[2], 3);
+    cmdAddAPSYS = admin::makeButton("cmdAddAPSYS", QStringLiteral("&A 新增"), elaPage[0]);
+    cmdDelAPSYS = admin::makeButton("cmdDelAPSYS", QStringLiteral("&D 刪除"), elaPage[0]);
+    cmdDBPwd = admin::makeButton("cmdDBPwd", QStringLiteral("&P 資料庫密碼"), elaPage[0]);
+    cmdAddMenu = admin::makeButton("cmdAddMenu", QStringLiteral("&A 新增"), elaPage[1]);
+    cmdDelMenu = admin::makeButton("cmdDelMenu", QStringLiteral("&D 刪除"), elaPage[1]);
+    cmdAddMenuItem = admin::makeButton("cmdAddMenuItem", QStringLiteral("&A 新增"), elaPage[2]);
+    cmdDelMenuItem = admin::makeButton("cmdDelMenuItem", QStringLiteral("&D 刪除"), elaPage[2]);
+    admin::layoutPage(elaPage[0], fgAP, {cmdAddAPSYS, cmdDelAPSYS, cmdDBPwd});
+    admin::layoutPage(elaPage[1], fgMenu, {cmdAddMenu, cmdDelMenu});
+    admin::layoutPage(elaPage[2], fgMenuItem, {cmdAddMenuItem, cmdDelMenuItem});
     bodyLayout()->addWidget(tabPage, 1);
 
     connect(tabPage, &IndexTab::Switch, this, &fmAPMenu::tabPage_Switch);
@@ -193,27 +161,30 @@ void fmAPMenu::InitForm()
 
 void fmAPMenu::loadSystems()
 {
-    FGLoad(fgAP, QStringLiteral("Select RNo, APID, APName, ServerPath, ClientPath, ClientEXEPath, ADOCntStr ") +
-                     QStringLiteral(" From QZ_APSYS Order by RNo "));
-    sizeAll(fgAP);
+    FGLoad(fgAP,
+           QStringLiteral("Select RNo, APID, APName, ServerPath, ClientPath, ClientEXEPath, ADOCntStr ") +
+               QStringLiteral(" From QZ_APSYS Order by RNo "));
+    admin::sizeColumns(fgAP);
 }
 
 void fmAPMenu::loadMenus()
 {
-    FGLoad(fgMenu, QStringLiteral("Select RNo, APID, MenuNo, Caption, Remark ") + QStringLiteral(" From QZ_MENU ") +
-                       QStringLiteral(" Where APID = ") + QuotStr(fvAPID) + QStringLiteral(" Order by MenuNo "));
-    sizeAll(fgMenu);
+    FGLoad(fgMenu, QStringLiteral("Select RNo, APID, MenuNo, Caption, Remark ") +
+                       QStringLiteral(" From QZ_MENU ") + QStringLiteral(" Where APID = ") + QuotStr(fvAPID) +
+                       QStringLiteral(" Order by MenuNo "));
+    admin::sizeColumns(fgMenu);
 }
 
 void fmAPMenu::loadItems()
 {
-    FGLoad(fgMenuItem,
-           QStringLiteral("Select t1.RNo, t1.APID, t1.MenuNo, t1.ItemNo, t1.ProgID, t2.ProgName, t2.ProgType ") +
-               QStringLiteral(" From QZ_MENUITEM t1 Left Join QZ_PROG t2 ") +
-               QStringLiteral(" On t1.APID = t2.APID And t1.ProgID = t2.ProgID ") + QStringLiteral(" Where t1.APID = ") +
-               QuotStr(fvAPID) + QStringLiteral(" And t1.MenuNo = ") + QString::number(admin::cellNumber(fvMenuNo)) +
-               QStringLiteral(" Order by t1.ItemNo "));
-    sizeAll(fgMenuItem);
+    FGLoad(
+        fgMenuItem,
+        QStringLiteral("Select t1.RNo, t1.APID, t1.MenuNo, t1.ItemNo, t1.ProgID, t2.ProgName, t2.ProgType ") +
+            QStringLiteral(" From QZ_MENUITEM t1 Left Join QZ_PROG t2 ") +
+            QStringLiteral(" On t1.APID = t2.APID And t1.ProgID = t2.ProgID ") +
+            QStringLiteral(" Where t1.APID = ") + QuotStr(fvAPID) + QStringLiteral(" And t1.MenuNo = ") +
+            QString::number(admin::cellNumber(fvMenuNo)) + QStringLiteral(" Order by t1.ItemNo "));
+    admin::sizeColumns(fgMenuItem);
 }
 
 void fmAPMenu::tabPage_Switch(int OldTab, int NewTab, bool* Cancel)
@@ -271,9 +242,7 @@ void fmAPMenu::cmdAddAPSYS_Click()
             status(QStringLiteral("新增系統有錯誤."));
             return;
         }
-        loadSystems();
-        fgAP->setRow(fgAP->Rows() - 1);
-        fgAP->setFocus();
+        showAdded(fgAP, &fmAPMenu::loadSystems);
     } catch (...) {
         ErrorReport(QStringLiteral("cmdAddAPSYS_Click"));
     }
@@ -298,9 +267,7 @@ void fmAPMenu::cmdAddMenu_Click()
             status(QStringLiteral("新增選單有錯誤."));
             return;
         }
-        loadMenus();
-        fgMenu->setRow(fgMenu->Rows() - 1);
-        fgMenu->setFocus();
+        showAdded(fgMenu, &fmAPMenu::loadMenus);
     } catch (...) {
         ErrorReport(QStringLiteral("fmAPMenu_cmdAddMenu_Click"));
     }
@@ -319,12 +286,17 @@ void fmAPMenu::cmdAddMenuItem_Click()
             status(QStringLiteral("新增作業項目有錯誤."));
             return;
         }
-        loadItems();
-        fgMenuItem->setRow(fgMenuItem->Rows() - 1);
-        fgMenuItem->setFocus();
+        showAdded(fgMenuItem, &fmAPMenu::loadItems);
     } catch (...) {
         ErrorReport(QStringLiteral("fmAPMenu_cmdAddMenuItem_Click"));
     }
+}
+
+void fmAPMenu::showAdded(FlexGrid* grid, void (fmAPMenu::*reload)())
+{
+    (this->*reload)();
+    grid->setRow(grid->Rows() - 1);
+    grid->setFocus();
 }
 
 // ---- deleting ---------------------------------------------------------------------------------
@@ -332,24 +304,21 @@ void fmAPMenu::cmdAddMenuItem_Click()
 void fmAPMenu::cmdDelAPSYS_Click()
 {
     try {
-        const int row = admin::dataRow(fgAP);
+        QString rno;
+        const int row = admin::recordRow(fgAP, elaMsg, kNoSystem, &rno);
         if (row < 0)
             return;
-        const QString rno = fgAP->TextMatrix(row, 0);
         const QString apid = fgAP->TextMatrix(row, 1);
-        if (rno.isEmpty()) {
-            status(kNoSystem);
-            return;
-        }
         if (MsgBox(QStringLiteral("確定要刪除本系統及所有選單項目:(") + apid + QStringLiteral(")"), vbYesNo,
                    MsgIcon::Question) != vbYes)
             return;
         // The system goes with its menus, items and programs, or nothing goes; its rights stay.
         admin::Transaction trans;
-        trans.execute(QStringLiteral("Delete From QZ_APSYS Where RNo = ") + QString::number(admin::cellNumber(rno)));
+        trans.execute(QStringLiteral("Delete From QZ_APSYS Where RNo = ") +
+                      QString::number(admin::cellNumber(rno)));
         for (const char* table : {"QZ_MENU", "QZ_MENUITEM", "QZ_PROG"})
-            trans.execute(QStringLiteral("Delete From ") + QString::fromLatin1(table) + QStringLiteral(" Where APID = ") +
-                          QuotStr(apid));
+            trans.execute(QStringLiteral("Delete From ") + QString::fromLatin1(table) +
+                          QStringLiteral(" Where APID = ") + QuotStr(apid));
         trans.commit();
         fgAP->RemoveItem(row);
     } catch (...) {
@@ -360,18 +329,16 @@ void fmAPMenu::cmdDelAPSYS_Click()
 void fmAPMenu::cmdDelMenu_Click()
 {
     try {
-        const int row = admin::dataRow(fgMenu);
+        QString rno;
+        const int row = admin::recordRow(fgMenu, elaMsg, QStringLiteral("請先選擇要刪除的選單!"), &rno);
         if (row < 0)
             return;
-        const QString rno = fgMenu->TextMatrix(row, 0);
-        if (rno.isEmpty()) {
-            status(QStringLiteral("請先選擇要刪除的選單!"));
-            return;
-        }
         admin::Transaction trans;
-        trans.execute(QStringLiteral("Delete From QZ_MENU Where RNo = ") + QString::number(admin::cellNumber(rno)));
+        trans.execute(QStringLiteral("Delete From QZ_MENU Where RNo = ") +
+                      QString::number(admin::cellNumber(rno)));
         trans.execute(QStringLiteral("Delete From QZ_MENUITEM Where APID = ") + QuotStr(fvAPID) +
-                      QStringLiteral(" And MenuNo = ") + QString::number(admin::cellNumber(fgMenu->TextMatrix(row, 2))));
+                      QStringLiteral(" And MenuNo = ") +
+                      QString::number(admin::cellNumber(fgMenu->TextMatrix(row, 2))));
         trans.commit();
         fgMenu->RemoveItem(row);
     } catch (...) {
@@ -382,15 +349,12 @@ void fmAPMenu::cmdDelMenu_Click()
 void fmAPMenu::cmdDelMenuItem_Click()
 {
     try {
-        const int row = admin::dataRow(fgMenuItem);
+        QString rno;
+        const int row = admin::recordRow(fgMenuItem, elaMsg, QStringLiteral("請先選擇要刪除的項目!"), &rno);
         if (row < 0)
             return;
-        const QString rno = fgMenuItem->TextMatrix(row, 0);
-        if (rno.isEmpty()) {
-            status(QStringLiteral("請先選擇要刪除的項目!"));
-            return;
-        }
-        gCnn->Execute(QStringLiteral("Delete From QZ_MENUITEM Where RNo = ") + QString::number(admin::cellNumber(rno)));
+        gCnn->Execute(QStringLiteral("Delete From QZ_MENUITEM Where RNo = ") +
+                      QString::number(admin::cellNumber(rno)));
         fgMenuItem->RemoveItem(row);
     } catch (...) {
         ErrorReport(QStringLiteral("fmAPMenu_cmdDelMenuItem_Click"));
@@ -402,15 +366,11 @@ void fmAPMenu::cmdDelMenuItem_Click()
 void fmAPMenu::cmdDBPwd_Click()
 {
     try {
-        const int row = admin::dataRow(fgAP);
+        QString rno;
+        const int row = admin::recordRow(fgAP, elaMsg, kNoSystem, &rno);
         if (row < 0)
             return;
-        const QString rno = fgAP->TextMatrix(row, 0);
         const QString apid = fgAP->TextMatrix(row, 1);
-        if (rno.isEmpty()) {
-            status(kNoSystem);
-            return;
-        }
         QString typed;
         if (!sys().inputText(QStringLiteral("設定連接資料庫的帳號密碼:(") + apid + QStringLiteral(")") +
                                  QStringLiteral("\r\n") + QStringLiteral("  密碼需全部為小寫英文字母的組合"),
@@ -447,8 +407,10 @@ void fmAPMenu::fgAP_ValidateEdit(int Row, int Col, bool* Cancel)
         // Typed folders keep their letter case; every other column is stored in upper case.
         const QString value = newValue(fgAP, Col < 3 || Col > 5);
         Record r = storedRow(QZ_APSYSRecord(), QStringLiteral("QZ_APSYS"), fgAP->TextMatrix(Row, 0));
-        fromCells(r, fgAP, Row, {"RNo", "APID", "APName", "ServerPath", "ClientPath", "ClientEXEPath", "ADOCntStr"});
-        const char* const fields[] = {"", "APID", "APName", "ServerPath", "ClientPath", "ClientEXEPath", "ADOCntStr"};
+        fromCells(r, fgAP, Row,
+                  {"RNo", "APID", "APName", "ServerPath", "ClientPath", "ClientEXEPath", "ADOCntStr"});
+        const char* const fields[] = {"",           "APID",          "APName",   "ServerPath",
+                                      "ClientPath", "ClientEXEPath", "ADOCntStr"};
         r.set(QString::fromLatin1(fields[Col]), value);
         if (Col == 1) {
             if (GetRecCount(QStringLiteral("Select RNo From QZ_APSYS Where APID = ") + QuotStr(value)) > 0) {
@@ -465,8 +427,9 @@ void fmAPMenu::fgAP_ValidateEdit(int Row, int Col, bool* Cancel)
             }
             const QString old = fgAP->TextMatrix(Row, 1);
             for (const char* table : {"QZ_MENU", "QZ_MENUITEM", "QZ_PROG", "QZ_RIGHT"})
-                trans.execute(QStringLiteral("Update ") + QString::fromLatin1(table) + QStringLiteral(" Set APID = ") +
-                              QuotStr(value) + QStringLiteral(" Where APID = ") + QuotStr(old));
+                trans.execute(QStringLiteral("Update ") + QString::fromLatin1(table) +
+                              QStringLiteral(" Set APID = ") + QuotStr(value) +
+                              QStringLiteral(" Where APID = ") + QuotStr(old));
             trans.commit();
             return;
         }
@@ -507,8 +470,10 @@ void fmAPMenu::fgMenu_ValidateEdit(int Row, int Col, bool* Cancel)
             // The menu and its items take the new number together, the items found by the
             // number stored (not by the cell's text).
             admin::Transaction trans;
-            const QString stored = valueText(
-                trans.cnn().OpenRecordset(QStringLiteral("Select MenuNo From QZ_MENU Where RNo = ") + rno)->value(0));
+            const QString stored =
+                valueText(trans.cnn()
+                              .OpenRecordset(QStringLiteral("Select MenuNo From QZ_MENU Where RNo = ") + rno)
+                              ->value(0));
             r.set(QStringLiteral("MenuNo"), *number);
             if (!UPD_QZ_MENU(r, gCnn)) {
                 status(QZMSG(QStringLiteral("ErrorUpdateDB")));
@@ -517,8 +482,8 @@ void fmAPMenu::fgMenu_ValidateEdit(int Row, int Col, bool* Cancel)
             }
             if (!stored.isEmpty())
                 trans.execute(QStringLiteral("Update QZ_MENUITEM Set MenuNo = ") + QString::number(*number) +
-                              QStringLiteral(" Where APID = ") + QuotStr(apid) + QStringLiteral(" And MenuNo = ") +
-                              QString::number(admin::cellNumber(stored)));
+                              QStringLiteral(" Where APID = ") + QuotStr(apid) +
+                              QStringLiteral(" And MenuNo = ") + QString::number(admin::cellNumber(stored)));
             trans.commit();
             fgMenu->setEditText(QString::number(*number));
             return;
@@ -549,13 +514,15 @@ void fmAPMenu::fgMenuItem_ValidateEdit(int Row, int Col, bool* Cancel)
                 *Cancel = true;
                 return;
             }
-            gCnn->Execute(QStringLiteral("Update QZ_PROG Set ") + QString::fromLatin1(Col == 5 ? "ProgName" : "ProgType") +
-                          QStringLiteral(" = ") + QuotStr(value) + QStringLiteral(", UpdDate = ") + gNowSQL +
-                          QStringLiteral(" Where APID = ") + QuotStr(apid) + QStringLiteral(" And ProgID = ") +
-                          QuotStr(progID));
+            gCnn->Execute(QStringLiteral("Update QZ_PROG Set ") +
+                          QString::fromLatin1(Col == 5 ? "ProgName" : "ProgType") + QStringLiteral(" = ") +
+                          QuotStr(value) + QStringLiteral(", UpdDate = ") + gNowSQL +
+                          QStringLiteral(" Where APID = ") + QuotStr(apid) +
+                          QStringLiteral(" And ProgID = ") + QuotStr(progID));
             return;
         }
-        Record r = storedRow(QZ_MENUITEMRecord(), QStringLiteral("QZ_MENUITEM"), fgMenuItem->TextMatrix(Row, 0));
+        Record r =
+            storedRow(QZ_MENUITEMRecord(), QStringLiteral("QZ_MENUITEM"), fgMenuItem->TextMatrix(Row, 0));
         fromCells(r, fgMenuItem, Row, {"RNo", "APID", "MenuNo", "ItemNo", "ProgID"});
         if (Col == 3) {
             const std::optional<qlonglong> number = wholeNumber(value);
@@ -586,8 +553,9 @@ void fmAPMenu::fgMenuItem_ValidateEdit(int Row, int Col, bool* Cancel)
         }
         // The item is stored; what follows finds or registers its program.
         try {
-            gRS = gCnn->OpenRecordset(QStringLiteral("Select RNo, ProgName, ProgType From QZ_PROG Where APID = ") +
-                                      QuotStr(apid) + QStringLiteral(" And ProgID = ") + QuotStr(value));
+            gRS = gCnn->OpenRecordset(
+                QStringLiteral("Select RNo, ProgName, ProgType From QZ_PROG Where APID = ") + QuotStr(apid) +
+                QStringLiteral(" And ProgID = ") + QuotStr(value));
             if (!gRS->EOF_()) {
                 fgMenuItem->setTextMatrix(Row, 5, valueText(gRS->value(QStringLiteral("ProgName"))));
                 fgMenuItem->setTextMatrix(Row, 6, valueText(gRS->value(QStringLiteral("ProgType"))));
@@ -602,7 +570,8 @@ void fmAPMenu::fgMenuItem_ValidateEdit(int Row, int Col, bool* Cancel)
             if (ADD_QZ_PROG(prog, gCnn)) {
                 fgMenuItem->setTextMatrix(Row, 6, QStringLiteral("EXE"));
             } else {
-                status(QZMSG(QStringLiteral("ErrorUpdateDB")) + QStringLiteral(":") + QStringLiteral("QZ_PROG Table"));
+                status(QZMSG(QStringLiteral("ErrorUpdateDB")) + QStringLiteral(":") +
+                       QStringLiteral("QZ_PROG Table"));
                 *Cancel = true;
             }
         } catch (...) {

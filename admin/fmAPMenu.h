@@ -67,6 +67,8 @@ private:
     void loadSystems();
     void loadMenus();
     void loadItems();
+    // After an add: the list reloaded, its last row (the new one) current, the focus on it.
+    void showAdded(FlexGrid* grid, void (fmAPMenu::*reload)());
     // The three grids' keys: Enter acts as Tab.
     void gridKeyDown(FlexGrid* grid, int* KeyCode, const QString& procName);
     void gridKeyPress(int* KeyAscii);

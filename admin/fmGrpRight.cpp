@@ -11,7 +11,6 @@
 #include "platform/IndexTab.h"
 #include "platform/StatusPanel.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -25,15 +24,19 @@ const char* const kFlagFields[] = {"RFlag", "AFlag", "DFlag", "UFlag", "QFlag", 
 
 const QStringList& editPreset()
 {
-    static const QStringList flags = {QStringLiteral("Y"), QStringLiteral("Y"), QStringLiteral("Y"),
-                                      QStringLiteral("Y"), QStringLiteral("Y"), QStringLiteral("Y"),
+    static const QStringList flags = {QStringLiteral("Y"),
+                                      QStringLiteral("Y"),
+                                      QStringLiteral("Y"),
+                                      QStringLiteral("Y"),
+                                      QStringLiteral("Y"),
+                                      QStringLiteral("Y"),
                                       QString()};
     return flags;
 }
 
 const QStringList& runPreset()
 {
-    static const QStringList flags = {QStringLiteral("Y"), QString(), QString(), QString(),
+    static const QStringList flags = {QStringLiteral("Y"), QString(),           QString(), QString(),
                                       QStringLiteral("Y"), QStringLiteral("Y"), QString()};
     return flags;
 }
@@ -53,65 +56,30 @@ Record rightsRecord(const FlexGrid* g, int row, const QString& group, const QStr
     return r;
 }
 
-void sizeAll(FlexGrid* g)
-{
-    if (g->Cols() > 0)
-        g->AutoSize(0, g->Cols() - 1);
-}
-
 } // namespace
 
 fmGrpRight::fmGrpRight(QWidget* parent)
-    : FormChrome({QStringLiteral("fmGrpRight"), QStringLiteral("組別權限設定作業"), QStringLiteral("&Z 結束")}, parent)
+    : FormChrome(
+          {QStringLiteral("fmGrpRight"), QStringLiteral("組別權限設定作業"), QStringLiteral("&Z 結束")},
+          parent)
 {
     setObjectName(QStringLiteral("fmGrpRight"));
     setWindowTitle(QStringLiteral("使用權限設定作業"));
     resize(860, 560);
 
-    tabPage = new IndexTab(this);
-    tabPage->setObjectName(QStringLiteral("tabPage"));
-    auto grid = [this](const char* name, QWidget* page) {
-        auto* g = new FlexGrid(page);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setFixedRows(1);
-        g->setRows(1);
-        return g;
-    };
-    const QString captions[3] = {QStringLiteral("系統別"), QStringLiteral("作業組別"), QStringLiteral("作業權限設定")};
-    for (int i = 0; i < 3; ++i) {
-        elaPage[i] = new StatusPanel(tabPage);
-        elaPage[i]->setObjectName(QStringLiteral("elaPage(%1)").arg(i));
-        tabPage->addTab(elaPage[i], captions[i]);
-    }
-    fgAP = grid("fgAP", elaPage[0]);
-    fgGrp = grid("fgGrp", elaPage[1]);
-    fgRight = grid("fgRight", elaPage[2]);
-    fgRight->setFixedCols(5);
-    for (int i = 0; i < 2; ++i) {
-        auto* box = new QVBoxLayout(elaPage[i]);
-        box->setContentsMargins(4, 4, 4, 4);
-        box->addWidget(i == 0 ? fgAP : fgGrp);
-    }
-    auto button = [this](const char* name, const QString& caption) {
-        auto* b = new QPushButton(caption, elaPage[2]);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdSetRight = button("cmdSetRight", QStringLiteral("重新設定"));
-    cmdDelRight = button("cmdDelRight", QStringLiteral("移除權限"));
-    cmdSetEdit = button("cmdSetEdit", QStringLiteral("編輯設定"));
-    cmdSetRun = button("cmdSetRun", QStringLiteral("執行設定"));
-    auto* rightsPage = new QVBoxLayout(elaPage[2]);
-    rightsPage->setContentsMargins(4, 4, 4, 4);
-    rightsPage->addWidget(fgRight, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cmdSetRight);
-    buttons->addWidget(cmdDelRight);
-    buttons->addStretch(1);
-    buttons->addWidget(cmdSetEdit);
-    buttons->addWidget(cmdSetRun);
-    rightsPage->addLayout(buttons);
+    tabPage = admin::makeTabs(
+        this, {QStringLiteral("系統別"), QStringLiteral("作業組別"), QStringLiteral("作業權限設定")},
+        elaPage);
+    fgAP = admin::makeGrid("fgAP", elaPage[0]);
+    fgGrp = admin::makeGrid("fgGrp", elaPage[1]);
+    fgRight = admin::makeGrid("fgRight", elaPage[2], 5);
+    cmdSetRight = admin::makeButton("cmdSetRight", QStringLiteral("重新設定"), elaPage[2]);
+    cmdDelRight = admin::makeButton("cmdDelRight", QStringLiteral("移除權限"), elaPage[2]);
+    cmdSetEdit = admin::makeButton("cmdSetEdit", QStringLiteral("編輯設定"), elaPage[2]);
+    cmdSetRun = admin::makeButton("cmdSetRun", QStringLiteral("執行設定"), elaPage[2]);
+    admin::layoutPage(elaPage[0], fgAP, {});
+    admin::layoutPage(elaPage[1], fgGrp, {});
+    admin::layoutPage(elaPage[2], fgRight, {cmdSetRight, cmdDelRight, cmdSetEdit, cmdSetRun});
     bodyLayout()->addWidget(tabPage, 1);
 
     connect(tabPage, &IndexTab::Switch, this, &fmGrpRight::tabPage_Switch);
@@ -143,7 +111,8 @@ void fmGrpRight::InitForm()
 {
     try {
         FormRightBottom(this);
-        fgAP->setFormatString(QStringLiteral("序號|代 號|系 統 名 稱|Server程式路徑|Client程式路徑|ADO連線設定"));
+        fgAP->setFormatString(
+            QStringLiteral("序號|代 號|系 統 名 稱|Server程式路徑|Client程式路徑|ADO連線設定"));
         fgGrp->setFormatString(QStringLiteral("序號|組別代碼|名 稱|備 註|建檔日期"));
         fgRight->setFormatString(
             QStringLiteral("序號|系統|程式代號|程式名稱|組別|執行|新增|刪除|修訂|查詢|列印|審核"));
@@ -154,7 +123,7 @@ void fmGrpRight::InitForm()
         FGLoad(fgGrp, QStringLiteral("Select RNo, GrpID, GrpName, Remark, FileDate") +
                           QStringLiteral(" From QZ_GRP Order By RNo "));
         for (FlexGrid* g : {fgAP, fgGrp, fgRight})
-            sizeAll(g);
+            admin::sizeColumns(g);
         fgGrp->setColFormat(4, gDateFmt + QStringLiteral(" HH:MM:SS"));
     } catch (...) {
         ErrorReport(QStringLiteral("InitForm"));
@@ -167,14 +136,14 @@ QString fmGrpRight::rightsSql() const
            QStringLiteral(" t1.RFlag, t1.AFlag, t1.DFlag, t1.UFlag, t1.QFlag, t1.PFlag, t1.CFlag ") +
            QStringLiteral(" From QZ_PROG t2 Left Outer Join QZ_RIGHT t1 ") +
            QStringLiteral(" On t2.ProgID = t1.ProgID And t1.APID = t2.APID And ") +
-           IDCompare(QStringLiteral("t1.GrpID"), m_GrpID) + QStringLiteral(" Where t2.APID = ") + QuotStr(m_APID) +
-           QStringLiteral(" Order By t2.ProgID ");
+           IDCompare(QStringLiteral("t1.GrpID"), m_GrpID) + QStringLiteral(" Where t2.APID = ") +
+           QuotStr(m_APID) + QStringLiteral(" Order By t2.ProgID ");
 }
 
 void fmGrpRight::loadRights()
 {
     FGLoad(fgRight, rightsSql());
-    sizeAll(fgRight);
+    admin::sizeColumns(fgRight);
     // The cursor stands on the first flag.
     if (fgRight->Rows() > 1)
         fgRight->setCol(kFirstFlag);
@@ -263,8 +232,9 @@ void fmGrpRight::cmdSetRight_Click()
         // The group's rights on the system are replaced as one: the first insert that fails
         // (reported by the writer) leaves the rights as they were.
         admin::Transaction trans;
-        trans.execute(QStringLiteral("DELETE FROM QZ_RIGHT ") + QStringLiteral(" Where APID = ") + QuotStr(m_APID) +
-                      QStringLiteral("   AND ") + IDCompare(QStringLiteral("GrpID"), m_GrpID));
+        trans.execute(QStringLiteral("DELETE FROM QZ_RIGHT ") + QStringLiteral(" Where APID = ") +
+                      QuotStr(m_APID) + QStringLiteral("   AND ") +
+                      IDCompare(QStringLiteral("GrpID"), m_GrpID));
         RecordsetPtr progs = trans.cnn().OpenRecordset(QStringLiteral(" SELECT * FROM QZ_PROG ") +
                                                        QStringLiteral(" Where APID = ") + QuotStr(m_APID));
         bool complete = true;
@@ -297,7 +267,8 @@ void fmGrpRight::cmdDelRight_Click()
         const QString rno = fgRight->TextMatrix(row, kRNo);
         if (rno.isEmpty())
             return;
-        gCnn->Execute(QStringLiteral("DELETE FROM QZ_RIGHT Where RNo = ") + QString::number(admin::cellNumber(rno)));
+        gCnn->Execute(QStringLiteral("DELETE FROM QZ_RIGHT Where RNo = ") +
+                      QString::number(admin::cellNumber(rno)));
         fgRight->setTextMatrix(row, kRNo, QString());
         fgRight->setTextMatrix(row, kGrpID, QString());
         for (int c = kFirstFlag; c <= kLastFlag; ++c)
@@ -310,21 +281,13 @@ void fmGrpRight::cmdDelRight_Click()
 
 void fmGrpRight::fgGrp_KeyPress(int* KeyAscii)
 {
-    if (*KeyAscii == 13) {
-        *KeyAscii = 0;
-        admin::sendTab(fgGrp);
-    }
+    admin::enterAsTab(KeyAscii, fgGrp);
 }
 
 void fmGrpRight::fgRight_KeyPress(int* KeyAscii)
 {
     try {
-        if (*KeyAscii == 13) {
-            *KeyAscii = 0;
-            admin::sendTab(fgRight);
-            return;
-        }
-        if (*KeyAscii != 32)
+        if (admin::enterAsTab(KeyAscii, fgRight) || *KeyAscii != 32)
             return;
         *KeyAscii = 0;
         const int row = admin::dataRow(fgRight);

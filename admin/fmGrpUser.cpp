@@ -20,7 +20,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,17 +44,12 @@ QString firstLine(const QString& text)
     return at > 0 ? text.left(at) : text;
 }
 
-void sizeAll(FlexGrid* g)
-{
-    if (g->Cols() > 0)
-        g->AutoSize(0, g->Cols() - 1);
-}
-
 // The operator's stored row as a record, for an update that changes one column.
 Record storedUser(qlonglong rno)
 {
     Record r = QZ_USERRecord();
-    RecordsetPtr rs = gCnn->OpenRecordset(QStringLiteral("Select * From QZ_USER Where RNo = ") + QString::number(rno));
+    RecordsetPtr rs =
+        gCnn->OpenRecordset(QStringLiteral("Select * From QZ_USER Where RNo = ") + QString::number(rno));
     if (rs->EOF_())
         throw Error(QStringLiteral("No operator with the number %1").arg(rno));
     for (const QString& name : r.fieldNames())
@@ -66,57 +60,29 @@ Record storedUser(qlonglong rno)
 } // namespace
 
 fmGrpUser::fmGrpUser(QWidget* parent)
-    : FormChrome({QStringLiteral("fmGrpUser"), QStringLiteral("組別人員設定作業"), QStringLiteral("&Z 結束")}, parent)
+    : FormChrome({QStringLiteral("fmGrpUser"), QStringLiteral("組別人員設定作業"), QStringLiteral("&Z 結束")},
+                 parent)
 {
     setObjectName(QStringLiteral("fmGrpUser"));
     setWindowTitle(QStringLiteral("作業組別人員設定作業"));
     resize(820, 540);
 
-    tabPage = new IndexTab(this);
-    tabPage->setObjectName(QStringLiteral("tabPage"));
-    const QString captions[2] = {QStringLiteral("作業組別設定"), QStringLiteral("作業人員設定")};
-    for (int i = 0; i < 2; ++i) {
-        elaPage[i] = new StatusPanel(tabPage);
-        elaPage[i]->setObjectName(QStringLiteral("elaPage(%1)").arg(i));
-        tabPage->addTab(elaPage[i], captions[i]);
-    }
-    auto grid = [](const char* name, QWidget* page) {
-        auto* g = new FlexGrid(page);
-        g->setObjectName(QString::fromLatin1(name));
-        g->setFixedRows(1);
-        g->setFixedCols(1);
-        g->setRows(1);
-        return g;
-    };
-    fgGrp = grid("fgGrp", elaPage[0]);
-    fgUser = grid("fgUser", elaPage[1]);
-    auto button = [](const char* name, const QString& caption, QWidget* page) {
-        auto* b = new QPushButton(caption, page);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        return b;
-    };
-    cmdExportUser = button("cmdExportUser", QStringLiteral("轉出人員檔"), elaPage[0]);
-    cmdAddGrp = button("cmdAddGrp", QStringLiteral("新增組別"), elaPage[0]);
-    cmdDelGrp = button("cmdDelGrp", QStringLiteral("刪除組別"), elaPage[0]);
-    cmdAddUser = button("cmdAddUser", QStringLiteral("&A新增作業人員"), elaPage[1]);
-    cmdDelUser = button("cmdDelUser", QStringLiteral("&D 刪除"), elaPage[1]);
-    cmdResetPwd = button("cmdResetPwd", QStringLiteral("清除密碼"), elaPage[1]);
-    cmdSetPwd = button("cmdSetPwd", QStringLiteral("設定密碼卡"), elaPage[1]);
-    cmdFreeze = button("cmdFreeze", QStringLiteral("暫時停用"), elaPage[1]);
-    cmdUnFreeze = button("cmdUnFreeze", QStringLiteral("解除停用"), elaPage[1]);
-    const auto pageLayout = [](StatusPanel* page, FlexGrid* g, std::initializer_list<QPushButton*> buttons) {
-        auto* box = new QVBoxLayout(page);
-        box->setContentsMargins(4, 4, 4, 4);
-        box->addWidget(g, 1);
-        auto* row = new QHBoxLayout;
-        for (QPushButton* b : buttons)
-            row->addWidget(b);
-        row->addStretch(1);
-        box->addLayout(row);
-    };
-    pageLayout(elaPage[0], fgGrp, {cmdAddGrp, cmdDelGrp, cmdExportUser});
-    pageLayout(elaPage[1], fgUser, {cmdAddUser, cmdDelUser, cmdResetPwd, cmdSetPwd, cmdFreeze, cmdUnFreeze});
+    tabPage =
+        admin::makeTabs(this, {QStringLiteral("作業組別設定"), QStringLiteral("作業人員設定")}, elaPage);
+    fgGrp = admin::makeGrid("fgGrp", elaPage[0], 1);
+    fgUser = admin::makeGrid("fgUser", elaPage[1], 1);
+    cmdExportUser = admin::makeButton("cmdExportUser", QStringLiteral("轉出人員檔"), elaPage[0]);
+    cmdAddGrp = admin::makeButton("cmdAddGrp", QStringLiteral("新增組別"), elaPage[0]);
+    cmdDelGrp = admin::makeButton("cmdDelGrp", QStringLiteral("刪除組別"), elaPage[0]);
+    cmdAddUser = admin::makeButton("cmdAddUser", QStringLiteral("&A新增作業人員"), elaPage[1]);
+    cmdDelUser = admin::makeButton("cmdDelUser", QStringLiteral("&D 刪除"), elaPage[1]);
+    cmdResetPwd = admin::makeButton("cmdResetPwd", QStringLiteral("清除密碼"), elaPage[1]);
+    cmdSetPwd = admin::makeButton("cmdSetPwd", QStringLiteral("設定密碼卡"), elaPage[1]);
+    cmdFreeze = admin::makeButton("cmdFreeze", QStringLiteral("暫時停用"), elaPage[1]);
+    cmdUnFreeze = admin::makeButton("cmdUnFreeze", QStringLiteral("解除停用"), elaPage[1]);
+    admin::layoutPage(elaPage[0], fgGrp, {cmdAddGrp, cmdDelGrp, cmdExportUser});
+    admin::layoutPage(elaPage[1], fgUser,
+                      {cmdAddUser, cmdDelUser, cmdResetPwd, cmdSetPwd, cmdFreeze, cmdUnFreeze});
     bodyLayout()->addWidget(tabPage, 1);
 
     connect(tabPage, &IndexTab::Switch, this, &fmGrpUser::tabPage_Switch);
@@ -161,9 +127,9 @@ void fmGrpUser::InitForm()
         fgGrp->setFormatString(QStringLiteral("序號|組別代碼|名 稱|備 註|建檔日期"));
         fgUser->setFormatString(QStringLiteral("序號|組別|作業人員代號| 姓 名|停用日期|建檔日期"));
         fgGrp->setColFormat(4, gDateFmt + QStringLiteral(" HH:MM:SS"));
-        FGLoad(fgGrp,
-               QStringLiteral("Select RNo, GrpID, GrpName, Remark, FileDate") + QStringLiteral(" From QZ_GRP Order By GrpID "));
-        sizeAll(fgGrp);
+        FGLoad(fgGrp, QStringLiteral("Select RNo, GrpID, GrpName, Remark, FileDate") +
+                          QStringLiteral(" From QZ_GRP Order By GrpID "));
+        admin::sizeColumns(fgGrp);
         fgGrp->setEditable(FlexGrid::EditKbdMouse);
         fgUser->setEditable(FlexGrid::EditKbdMouse);
         fgUser->setColFormat(4, gDateFmt);
@@ -177,9 +143,9 @@ void fmGrpUser::InitForm()
 void fmGrpUser::loadUsers(const QString& order)
 {
     FGLoad(fgUser, QStringLiteral("Select RNo, GrpID, UserID, UserName, FreezeDate, FileDate ") +
-                       QStringLiteral(" From QZ_User ") + QStringLiteral(" Where ") + IDCompare(grpID(), m_group) +
-                       order);
-    sizeAll(fgUser);
+                       QStringLiteral(" From QZ_User ") + QStringLiteral(" Where ") +
+                       IDCompare(grpID(), m_group) + order);
+    admin::sizeColumns(fgUser);
 }
 
 void fmGrpUser::tabPage_Switch(int OldTab, int NewTab, bool* Cancel)
@@ -234,22 +200,20 @@ void fmGrpUser::cmdAddGrp_Click()
 void fmGrpUser::cmdDelGrp_Click()
 {
     try {
-        const int row = admin::dataRow(fgGrp);
+        QString rno;
+        const int row = admin::recordRow(fgGrp, elaMsg, kNoGroup, &rno);
         if (row < 0)
             return;
-        const QString rno = fgGrp->TextMatrix(row, 0);
         const QString group = fgGrp->TextMatrix(row, 1);
-        if (rno.isEmpty()) {
-            status(kNoGroup);
-            return;
-        }
         if (MsgBox(QStringLiteral("確定要刪除本組別及使用者資料?"), vbYesNo, MsgIcon::Question) != vbYes)
             return;
         admin::Transaction trans;
         trans.execute(QStringLiteral("Delete FROM QZ_GRP") + QStringLiteral(" Where RNo = ") +
                       QString::number(admin::cellNumber(rno)));
-        trans.execute(QStringLiteral("Delete From QZ_User") + QStringLiteral(" Where ") + IDCompare(grpID(), group));
-        trans.execute(QStringLiteral("Delete from QZ_Right") + QStringLiteral(" Where ") + IDCompare(grpID(), group));
+        trans.execute(QStringLiteral("Delete From QZ_User") + QStringLiteral(" Where ") +
+                      IDCompare(grpID(), group));
+        trans.execute(QStringLiteral("Delete from QZ_Right") + QStringLiteral(" Where ") +
+                      IDCompare(grpID(), group));
         trans.commit();
         fgGrp->RemoveItem(row);
     } catch (...) {
@@ -260,23 +224,24 @@ void fmGrpUser::cmdDelGrp_Click()
 void fmGrpUser::cmdExportUser_Click()
 {
     try {
-        const QString folder =
-            settings::GetSetting(QStringLiteral("ZEL"), QStringLiteral("ZEL"), QStringLiteral("FTPRoot"),
-                                 QStringLiteral("D:\\FTPDIR")) +
-            QStringLiteral("\\Update");
+        const QString folder = settings::GetSetting(QStringLiteral("ZEL"), QStringLiteral("ZEL"),
+                                                    QStringLiteral("FTPRoot"), QStringLiteral("D:\\FTPDIR")) +
+                               QStringLiteral("\\Update");
         if (!DirExists(folder)) {
             status(QStringLiteral("FTP資料夾未建立:") + folder);
             return;
         }
-        const QString fileName = QStringLiteral("USER_") + QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
+        const QString fileName = QStringLiteral("USER_") +
+                                 QDate::currentDate().toString(QStringLiteral("yyyyMMdd")) +
                                  QStringLiteral(".txt");
         const QString file = folder + QStringLiteral("\\") + fileName;
         // The column line is the same on every database: PostgreSQL folds unquoted names.
         const QString q = gDBType == QLatin1String("PG_SQL") ? QStringLiteral("\"") : QString();
         RecordsetPtr rs = gCnn->OpenRecordset(
             QStringLiteral("SELECT grpid AS grpid, userid AS userid, username AS username, ") +
-            QStringLiteral("   UserPwd AS ") + q + QStringLiteral("UserPwd") + q + QStringLiteral(", Remark AS ") + q +
-            QStringLiteral("Remark") + q + QStringLiteral(" From QZ_USER") + QStringLiteral("   Where ") +
+            QStringLiteral("   UserPwd AS ") + q + QStringLiteral("UserPwd") + q +
+            QStringLiteral(", Remark AS ") + q + QStringLiteral("Remark") + q +
+            QStringLiteral(" From QZ_USER") + QStringLiteral("   Where ") +
             IDCompare(QStringLiteral("grpid"), QStringLiteral("ADMIN"), QStringLiteral("<>")) +
             QStringLiteral("     And freezedate is null") + QStringLiteral(" ORDER BY Grpid, UserID    "));
         // The new list takes the place of the old one only once it is whole; the stores are
@@ -287,13 +252,14 @@ void fmGrpUser::cmdExportUser_Click()
             return;
         const QDir dir(resolvePath(folder));
         for (const QString& name : dir.entryList({QStringLiteral("USER_*.txt")}, QDir::Files)) {
-            if (any && name.compare(fileName, Qt::CaseInsensitive) == 0 && QFile::exists(dir.filePath(fileName)))
+            if (any && name.compare(fileName, Qt::CaseInsensitive) == 0 &&
+                QFile::exists(dir.filePath(fileName)))
                 continue;
             QFile::remove(dir.filePath(name));
             sys().processEvents();
         }
-        frmSure::instance().SHOWMSG(QStringLiteral("人員檔轉出:") + file, QString(), QStringLiteral("N"), nullptr,
-                                    QStringLiteral("確定"), QStringLiteral("取消"), false);
+        frmSure::instance().SHOWMSG(QStringLiteral("人員檔轉出:") + file, QString(), QStringLiteral("N"),
+                                    nullptr, QStringLiteral("確定"), QStringLiteral("取消"), false);
     } catch (...) {
         ErrorReport(QStringLiteral("fmGrpUser_cmdExportUser_Click"));
     }
@@ -329,14 +295,10 @@ void fmGrpUser::cmdAddUser_Click()
 void fmGrpUser::cmdDelUser_Click()
 {
     try {
-        const int row = admin::dataRow(fgUser);
+        QString rno;
+        const int row = admin::recordRow(fgUser, elaMsg, kNoUser, &rno);
         if (row < 0)
             return;
-        const QString rno = fgUser->TextMatrix(row, 0);
-        if (rno.isEmpty()) {
-            status(kNoUser);
-            return;
-        }
         gCnn->Execute(QStringLiteral("Delete FROM QZ_USER") + QStringLiteral(" Where RNo = ") +
                       QString::number(admin::cellNumber(rno)));
         fgUser->RemoveItem(row);
@@ -347,10 +309,8 @@ void fmGrpUser::cmdDelUser_Click()
 
 QString fmGrpUser::currentUserRNo()
 {
-    const int row = admin::dataRow(fgUser);
-    const QString rno = row < 0 ? QString() : fgUser->TextMatrix(row, 0);
-    if (rno.isEmpty())
-        status(kNoUser);
+    QString rno;
+    admin::recordRow(fgUser, elaMsg, kNoUser, &rno, true);
     return rno;
 }
 
@@ -359,8 +319,8 @@ bool fmGrpUser::updateCurrentUser(const QString& assignment, QString* rno)
     *rno = currentUserRNo();
     if (rno->isEmpty())
         return false;
-    gCnn->Execute(QStringLiteral("Update QZ_User Set ") + assignment + QStringLiteral(" , UpdDate = ") + gNowSQL +
-                  QStringLiteral(" Where RNo = ") + QString::number(admin::cellNumber(*rno)));
+    gCnn->Execute(QStringLiteral("Update QZ_User Set ") + assignment + QStringLiteral(" , UpdDate = ") +
+                  gNowSQL + QStringLiteral(" Where RNo = ") + QString::number(admin::cellNumber(*rno)));
     return true;
 }
 
@@ -370,8 +330,8 @@ void fmGrpUser::cmdFreeze_Click()
         QString rno;
         if (!updateCurrentUser(QStringLiteral(" FreezeDate = ") + gNowSQL, &rno))
             return;
-        gRS = gCnn->OpenRecordset(QStringLiteral("Select *  From QZ_User ") + QStringLiteral(" Where RNo = ") +
-                                  QString::number(admin::cellNumber(rno)));
+        gRS = gCnn->OpenRecordset(QStringLiteral("Select *  From QZ_User ") +
+                                  QStringLiteral(" Where RNo = ") + QString::number(admin::cellNumber(rno)));
         if (!gRS->EOF_())
             fgUser->setTextMatrix(fgUser->Row(), 4, valueText(gRS->value(QStringLiteral("FreezeDate"))));
     } catch (...) {
@@ -428,18 +388,12 @@ void fmGrpUser::cmdSetPwd_Click()
 
 void fmGrpUser::fgGrp_KeyPress(int* KeyAscii)
 {
-    if (*KeyAscii == 13) {
-        *KeyAscii = 0;
-        admin::sendTab(fgGrp);
-    }
+    admin::enterAsTab(KeyAscii, fgGrp);
 }
 
 void fmGrpUser::fgUser_KeyPress(int* KeyAscii)
 {
-    if (*KeyAscii == 13) {
-        *KeyAscii = 0;
-        admin::sendTab(fgUser);
-    }
+    admin::enterAsTab(KeyAscii, fgUser);
 }
 
 void fmGrpUser::fgGrp_BeforeEdit(int Row, int Col, bool* Cancel)
@@ -482,8 +436,9 @@ void fmGrpUser::fgGrp_ValidateEdit(int Row, int Col, bool* Cancel)
             // The group, its operators and its rights take the new ID together or not at all.
             admin::Transaction trans;
             for (const char* table : {"QZ_USER", "QZ_RIGHT"})
-                trans.execute(QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET GrpID = ") +
-                              QuotStr(value) + QStringLiteral(" , UpdDate = ") + gNowSQL + QStringLiteral(" WHERE ") +
+                trans.execute(QStringLiteral("UPDATE ") + QString::fromLatin1(table) +
+                              QStringLiteral(" SET GrpID = ") + QuotStr(value) +
+                              QStringLiteral(" , UpdDate = ") + gNowSQL + QStringLiteral(" WHERE ") +
                               IDCompare(grpID(), old));
             // A rename that did not happen is refused, so the cell keeps the ID stored: a
             // later rename starts from the group's real ID.
@@ -516,8 +471,8 @@ void fmGrpUser::fgUser_ValidateEdit(int Row, int Col, bool* Cancel)
             fgUser->setEditText(value);
             if (group.toUpper() == value)
                 return;
-            gCnn->Execute(QStringLiteral("UPDATE QZ_USER SET GrpID = ") + QuotStr(value) + QStringLiteral(" Where ") +
-                          IDCompare(QStringLiteral("UserID"), userID));
+            gCnn->Execute(QStringLiteral("UPDATE QZ_USER SET GrpID = ") + QuotStr(value) +
+                          QStringLiteral(" Where ") + IDCompare(QStringLiteral("UserID"), userID));
         } else if (Col == 2) {
             value = firstLine(value);
             fgUser->setEditText(value);
@@ -556,10 +511,11 @@ bool fmGrpUser::AddGrp(const QVariant& GrpID, const QVariant& GrpName)
 {
     try {
         gCnn->Execute(QStringLiteral("INSERT INTO ") + QStringLiteral("QZ_Grp") + QStringLiteral(" ( ") +
-                      QStringLiteral("GrpID, ") + QStringLiteral("GrpName, ") + QStringLiteral("FileDate, UpdDate") +
-                      QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + QuotVar(GrpID).toString() +
-                      QStringLiteral(", ") + QuotVar(GrpName).toString() + QStringLiteral(", ") + gNowSQL +
-                      QStringLiteral(", ") + gNowSQL + QStringLiteral(" ) "));
+                      QStringLiteral("GrpID, ") + QStringLiteral("GrpName, ") +
+                      QStringLiteral("FileDate, UpdDate") + QStringLiteral(" ) ") +
+                      QStringLiteral(" Values ( ") + QuotVar(GrpID).toString() + QStringLiteral(", ") +
+                      QuotVar(GrpName).toString() + QStringLiteral(", ") + gNowSQL + QStringLiteral(", ") +
+                      gNowSQL + QStringLiteral(" ) "));
         return true;
     } catch (...) {
         ErrorBox(QStringLiteral("AddGrp"));
@@ -572,14 +528,17 @@ bool fmGrpUser::UpdGrpID(const QVariant& OldGrpID, const QVariant& NewGrpID, con
     QString sql;
     try {
         const QString where = QStringLiteral(" WHERE ") + IDCompare(grpID(), OldGrpID);
-        const QString newID = QStringLiteral(" GrpID = ") + QuotVar(NewGrpID).toString() + QStringLiteral(", ");
+        const QString newID =
+            QStringLiteral(" GrpID = ") + QuotVar(NewGrpID).toString() + QStringLiteral(", ");
         const QString stamp = QStringLiteral(" UpdDate = ") + gNowSQL;
         admin::Transaction trans;
         sql = QStringLiteral("UPDATE ") + QStringLiteral("QZ_GRP") + QStringLiteral(" SET ") + newID +
-              QStringLiteral(" GrpName = ") + QuotVar(GrpName).toString() + QStringLiteral(", ") + stamp + where;
+              QStringLiteral(" GrpName = ") + QuotVar(GrpName).toString() + QStringLiteral(", ") + stamp +
+              where;
         trans.execute(sql);
         for (const char* table : {"QZ_RIGHT", "QZ_USER"}) {
-            sql = QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET ") + newID + stamp + where;
+            sql = QStringLiteral("UPDATE ") + QString::fromLatin1(table) + QStringLiteral(" SET ") + newID +
+                  stamp + where;
             trans.execute(sql);
         }
         trans.commit();
@@ -610,11 +569,14 @@ bool fmGrpUser::UpdRight(const QVariantList& row)
     QString sql;
     try {
         sql = QStringLiteral("UPDATE ") + QStringLiteral("QZ_RIGHT") + QStringLiteral(" SET ");
-        const char* const flags[] = {" RFlag = ", " AFlag = ", " DFlag = ", " UFlag = ", " QFlag = ", " PFlag = "};
+        const char* const flags[] = {
+            " RFlag = ", " AFlag = ", " DFlag = ", " UFlag = ", " QFlag = ", " PFlag = "};
         for (int i = 0; i < 6; ++i)
-            sql += QString::fromLatin1(flags[i]) + QuotVar(row.value(3 + i)).toString() + QStringLiteral(", ");
-        sql += QStringLiteral(" UpdDate = ") + gNowSQL + QStringLiteral(" WHERE ") + IDCompare(grpID(), row.value(0)) +
-               QStringLiteral(" AND ProgID = ") + QuotVar(row.value(2)).toString();
+            sql +=
+                QString::fromLatin1(flags[i]) + QuotVar(row.value(3 + i)).toString() + QStringLiteral(", ");
+        sql += QStringLiteral(" UpdDate = ") + gNowSQL + QStringLiteral(" WHERE ") +
+               IDCompare(grpID(), row.value(0)) + QStringLiteral(" AND ProgID = ") +
+               QuotVar(row.value(2)).toString();
         gCnn->Execute(sql);
         return true;
     } catch (...) {

@@ -76,8 +76,10 @@ QString quotedCommand(const QString& path)
 void setProgramVersion()
 {
     if (QCoreApplication::applicationVersion().isEmpty())
-        QCoreApplication::setApplicationVersion(
-            QStringLiteral("%1.%2.%3").arg(ZEL_VERSION_MAJOR).arg(ZEL_VERSION_MINOR).arg(ZEL_VERSION_REVISION));
+        QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                    .arg(ZEL_VERSION_MAJOR)
+                                                    .arg(ZEL_VERSION_MINOR)
+                                                    .arg(ZEL_VERSION_REVISION));
 }
 
 // Shows an administration window modally, owned by the main window.

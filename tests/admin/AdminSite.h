@@ -38,7 +38,8 @@ protected:
             return;
         gMsgDir = dir.path();
         QString error;
-        ASSERT_TRUE(tools::buildMsgCatalog(dir.filePath(QStringLiteral("QZMSG.MDB")), tools::defaultMsgScript(), &error))
+        ASSERT_TRUE(tools::buildMsgCatalog(dir.filePath(QStringLiteral("QZMSG.MDB")),
+                                           tools::defaultMsgScript(), &error))
             << error.toStdString();
         ASSERT_TRUE(InitMsgDB());
         gAppTitle = QStringLiteral("ZEL");
@@ -79,18 +80,21 @@ protected:
             exec(QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
                                 "RAISE EXCEPTION 'refused by the test'; END $$")
                      .arg(name));
-            exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %1()")
+            exec(QStringLiteral(
+                     "CREATE TRIGGER %1 BEFORE %2 ON %3 FOR EACH ROW WHEN (%4) EXECUTE FUNCTION %1()")
                      .arg(name, event, table, condition));
         } else {
-            exec(QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, 'refused by "
-                                "the test'); END")
+            exec(QStringLiteral(
+                     "CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, 'refused by "
+                     "the test'); END")
                      .arg(name, event, table, condition));
         }
         return name;
     }
     void allow(const QString& refusal, const QString& table)
     {
-        exec(pg() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(refusal, table) : QStringLiteral("DROP TRIGGER %1").arg(refusal));
+        exec(pg() ? QStringLiteral("DROP TRIGGER %1 ON %2").arg(refusal, table)
+                  : QStringLiteral("DROP TRIGGER %1").arg(refusal));
     }
     QStringList boxTexts() const
     {

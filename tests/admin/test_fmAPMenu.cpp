@@ -24,27 +24,35 @@ protected:
         AdminSite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const char* sql : {
-                 "INSERT INTO QZ_APSYS (APID, APName, DBServer, DBName, ADOCntStr, DBPWD, ServerPath, ClientPath, "
-                 "ClientEXEPath, Remark) VALUES ('ZEL', '總部系統', 'SRV1', 'ZELDB', 'cnt', 'pw0', '', 'D:\\ZEL', "
-                 "'D:\\ZEL\\EXE', 'rem')",
-                 "INSERT INTO QZ_APSYS (APID, APName) VALUES ('POS', '門市系統')",
-                 "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 1, '基本資料', '')",
-                 "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 2, '報表', '')",
-                 "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('POS', 1, '前台', '')",
-                 // The number that the next new menu would take.
-                 "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 105, '舊選單', '')",
-                 "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('ZEL', 1, 1, 'Z01', 'keep')",
-                 "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('ZEL', 1, 2, 'Z02', '')",
-                 "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('ZEL', 2, 1, 'Z03', '')",
-                 "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('POS', 1, 1, 'P01', '')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z01', '員工資料', 'EXE')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z02', '說明', 'WIN')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z03', '日報', 'EXE')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('POS', 'P01', '收銀', 'EXE')",
-                 "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('G1', 'ZEL', 'Z01', 'Y')",
-                 "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('G1', 'POS', 'P01', 'Y')",
-             })
+        for (
+            const char* sql : {
+                "INSERT INTO QZ_APSYS (APID, APName, DBServer, DBName, ADOCntStr, DBPWD, ServerPath, "
+                "ClientPath, "
+                "ClientEXEPath, Remark) VALUES ('ZEL', '總部系統', 'SRV1', 'ZELDB', 'cnt', 'pw0', '', "
+                "'D:\\ZEL', "
+                "'D:\\ZEL\\EXE', 'rem')",
+                "INSERT INTO QZ_APSYS (APID, APName) VALUES ('POS', '門市系統')",
+                "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 1, '基本資料', '')",
+                "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 2, '報表', '')",
+                "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('POS', 1, '前台', '')",
+                // The number that the next new menu would take.
+                "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 105, '舊選單', '')",
+                "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('ZEL', 1, 1, 'Z01', "
+                "'keep')",
+                "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('ZEL', 1, 2, 'Z02', "
+                "'')",
+                "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('ZEL', 2, 1, 'Z03', "
+                "'')",
+                "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID, Remark) VALUES ('POS', 1, 1, 'P01', "
+                "'')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z01', '員工資料', "
+                "'EXE')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z02', '說明', 'WIN')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z03', '日報', 'EXE')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('POS', 'P01', '收銀', 'EXE')",
+                "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('G1', 'ZEL', 'Z01', 'Y')",
+                "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('G1', 'POS', 'P01', 'Y')",
+            })
             exec(QString::fromUtf8(sql));
     }
     // The system's rows in every table that carries its ID.
@@ -113,9 +121,10 @@ TEST_P(APMenuTest, SystemsAreAddedEditedAndRenamedWithEverythingTheyHold)
     EXPECT_TRUE(typeInCell(f.fgAP, zel, 2, "hq system"));
     EXPECT_TRUE(typeInCell(f.fgAP, zel, 3, "\\\\Srv\\Upd"));
     EXPECT_TRUE(typeInCell(f.fgAP, zel, 6, "Driver=x"));
-    EXPECT_EQ(rows("SELECT APName, ServerPath, ADOCntStr, DBServer, DBName, DBPWD, Remark FROM QZ_APSYS WHERE "
-                   "APID = 'ZEL'"),
-              QStringList({"HQ SYSTEM|\\\\Srv\\Upd|DRIVER=X|SRV1|ZELDB|pw0|rem"}));
+    EXPECT_EQ(
+        rows("SELECT APName, ServerPath, ADOCntStr, DBServer, DBName, DBPWD, Remark FROM QZ_APSYS WHERE "
+             "APID = 'ZEL'"),
+        QStringList({"HQ SYSTEM|\\\\Srv\\Upd|DRIVER=X|SRV1|ZELDB|pw0|rem"}));
     EXPECT_EQ(f.fgAP->TextMatrix(zel, 2), "HQ SYSTEM");
     EXPECT_EQ(f.fgAP->TextMatrix(zel, 3), "\\\\Srv\\Upd");
 
@@ -171,7 +180,8 @@ TEST_P(APMenuTest, MenusTakeAFreeNumberAndKeepTheirItemsWhenRenumbered)
 
     const int row = rowOf(f.fgMenu, 2, "1");
     const auto items = [&](int menuNo) {
-        return rows(QStringLiteral("SELECT ProgID FROM QZ_MENUITEM WHERE APID = 'ZEL' AND MenuNo = %1 ORDER BY ItemNo")
+        return rows(QStringLiteral(
+                        "SELECT ProgID FROM QZ_MENUITEM WHERE APID = 'ZEL' AND MenuNo = %1 ORDER BY ItemNo")
                         .arg(menuNo));
     };
     // A number with a fraction is stored whole, the cell showing what is stored, the items
@@ -217,7 +227,8 @@ TEST_P(APMenuTest, ItemsNameTheirProgramsAndKeepTheirRemark)
     EXPECT_TRUE(typeInCell(f.fgMenuItem, 1, 3, "3.9"));
     EXPECT_EQ(f.fgMenuItem->TextMatrix(1, 3), "3");
     EXPECT_TRUE(typeInCell(f.fgMenuItem, 1, 4, "z03"));
-    EXPECT_EQ(rows("SELECT ItemNo, ProgID, Remark FROM QZ_MENUITEM WHERE RNo = 1"), QStringList({"3|Z03|keep"}));
+    EXPECT_EQ(rows("SELECT ItemNo, ProgID, Remark FROM QZ_MENUITEM WHERE RNo = 1"),
+              QStringList({"3|Z03|keep"}));
     EXPECT_EQ(gridRows(f.fgMenuItem).value(0), "1|ZEL|1|3|Z03|日報|EXE");
 
     // A new item, numbered after the items shown; an unknown code registers its program.
@@ -247,7 +258,8 @@ TEST_P(APMenuTest, ItemsNameTheirProgramsAndKeepTheirRemark)
     clickTab(f.tabPage, 1);
     f.fgMenu->setRow(rowOf(f.fgMenu, 2, "1"));
     f.cmdDelMenu->click();
-    EXPECT_EQ(rows("SELECT ProgID FROM QZ_MENUITEM WHERE APID = 'ZEL' ORDER BY ProgID"), QStringList({"Z03"}));
+    EXPECT_EQ(rows("SELECT ProgID FROM QZ_MENUITEM WHERE APID = 'ZEL' ORDER BY ProgID"),
+              QStringList({"Z03"}));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM QZ_PROG WHERE APID = 'ZEL'"), "4");
 
     clickTab(f.tabPage, 0);
@@ -273,7 +285,8 @@ TEST_P(APMenuTest, DatabasePasswordIsAskedMaskedAndStoredExactly)
     services.rec.inputAnswers = {"rosebud"};
     f.cmdDBPwd->click();
     ASSERT_EQ(services.rec.inputs.size(), 1);
-    EXPECT_EQ(services.rec.inputs[0].prompt, "設定連接資料庫的帳號密碼:(POS)\r\n  密碼需全部為小寫英文字母的組合");
+    EXPECT_EQ(services.rec.inputs[0].prompt,
+              "設定連接資料庫的帳號密碼:(POS)\r\n  密碼需全部為小寫英文字母的組合");
     EXPECT_EQ(services.rec.inputs[0].title, "ZEL");
     EXPECT_EQ(services.rec.inputs[0].echo, InputEcho::Password);
     EXPECT_TRUE(stored().startsWith(' '));

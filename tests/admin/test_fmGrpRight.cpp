@@ -12,8 +12,9 @@ using namespace zel::test;
 
 namespace {
 
-const QString kRights = QStringLiteral("SELECT GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag, "
-                                       "Remark FROM QZ_RIGHT ORDER BY APID, ProgID, GrpID");
+const QString kRights =
+    QStringLiteral("SELECT GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag, "
+                   "Remark FROM QZ_RIGHT ORDER BY APID, ProgID, GrpID");
 
 class GrpRightTest : public AdminSite
 {
@@ -23,23 +24,27 @@ protected:
         AdminSite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        for (const char* sql : {
-                 "INSERT INTO QZ_APSYS (APID, APName) VALUES ('ZEL', '總部系統')",
-                 "INSERT INTO QZ_APSYS (APID, APName) VALUES ('POS', '門市系統')",
-                 "INSERT INTO QZ_APSYS (APID, APName) VALUES ('EMP', '無程式')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z02', '說明文件', 'WIN')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z01', '員工資料', 'EXE')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z03', '盤點', 'EXE')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('POS', 'P01', '收銀', 'EXE')",
-                 // A group kept in lower case, as an older tool wrote it, with rights of its own case.
-                 "INSERT INTO QZ_GRP (GrpID, GrpName) VALUES ('sales', '業務')",
-                 "INSERT INTO QZ_GRP (GrpID, GrpName) VALUES ('ADMIN', '管理')",
-                 "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag, Remark) "
-                 "VALUES ('sales', 'ZEL', 'Z02', 'Y', 'N', '', '', 'y', '', '', 'old')",
-                 "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('sales', 'ZEL', 'ZOLD', 'Y')",
-                 "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('sales', 'POS', 'P01', 'Y')",
-                 "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'ZEL', 'Z01', 'Y')",
-             })
+        for (
+            const char* sql : {
+                "INSERT INTO QZ_APSYS (APID, APName) VALUES ('ZEL', '總部系統')",
+                "INSERT INTO QZ_APSYS (APID, APName) VALUES ('POS', '門市系統')",
+                "INSERT INTO QZ_APSYS (APID, APName) VALUES ('EMP', '無程式')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z02', '說明文件', "
+                "'WIN')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z01', '員工資料', "
+                "'EXE')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z03', '盤點', 'EXE')",
+                "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('POS', 'P01', '收銀', 'EXE')",
+                // A group kept in lower case, as an older tool wrote it, with rights of its own case.
+                "INSERT INTO QZ_GRP (GrpID, GrpName) VALUES ('sales', '業務')",
+                "INSERT INTO QZ_GRP (GrpID, GrpName) VALUES ('ADMIN', '管理')",
+                "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag, "
+                "Remark) "
+                "VALUES ('sales', 'ZEL', 'Z02', 'Y', 'N', '', '', 'y', '', '', 'old')",
+                "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('sales', 'ZEL', 'ZOLD', 'Y')",
+                "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('sales', 'POS', 'P01', 'Y')",
+                "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'ZEL', 'Z01', 'Y')",
+            })
             exec(QString::fromUtf8(sql));
     }
 
@@ -140,9 +145,10 @@ TEST_P(GrpRightTest, PresetsWriteTheRowAndWalkDownTheList)
 
     // A program with a row has it overwritten, the remark emptied.
     f.cmdSetRun->click();
-    EXPECT_EQ(rows("SELECT GrpID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag, Remark FROM QZ_RIGHT WHERE "
-                   "ProgID = 'Z02'"),
-              QStringList({"SALES|Y||||Y|Y||"}));
+    EXPECT_EQ(
+        rows("SELECT GrpID, RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag, Remark FROM QZ_RIGHT WHERE "
+             "ProgID = 'Z02'"),
+        QStringList({"SALES|Y||||Y|Y||"}));
     EXPECT_TRUE(row(f, 2).endsWith("|SALES|Y||||Y|Y|"));
 
     // On the last row the cursor stays.

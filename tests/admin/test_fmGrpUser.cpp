@@ -24,8 +24,9 @@ using namespace zel::test;
 
 namespace {
 
-const QString kUser = QStringLiteral("SELECT GrpID, UserID, UserName, UserPwd, LoginWS, PwdUpdDate, FreezeDate, Remark "
-                                     "FROM QZ_USER WHERE RNo = 1");
+const QString kUser =
+    QStringLiteral("SELECT GrpID, UserID, UserName, UserPwd, LoginWS, PwdUpdDate, FreezeDate, Remark "
+                   "FROM QZ_USER WHERE RNo = 1");
 
 class GrpUserTest : public AdminSite
 {
@@ -42,16 +43,21 @@ protected:
                  QStringLiteral("INSERT INTO QZ_GRP (GrpID, GrpName, Remark) VALUES ('sales', '業務', '')"),
                  QStringLiteral("INSERT INTO QZ_GRP (GrpID, GrpName, Remark) VALUES ('ADMIN', '管理', '')"),
                  QStringLiteral("INSERT INTO QZ_GRP (GrpID, GrpName, Remark) VALUES ('group-4', '舊組', '')"),
-                 QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName, UserPwd, LoginWS, PwdUpdDate, Remark) "
-                                "VALUES ('sales', 'A01', '甲', '%1', 'WS9', '2024/01/02 03:04:05', 'r1')")
+                 QStringLiteral(
+                     "INSERT INTO QZ_USER (GrpID, UserID, UserName, UserPwd, LoginWS, PwdUpdDate, Remark) "
+                     "VALUES ('sales', 'A01', '甲', '%1', 'WS9', '2024/01/02 03:04:05', 'r1')")
                      .arg(EncodePwd("11")),
                  QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName, UserPwd, FreezeDate) "
                                 "VALUES ('sales', 'B02', '乙', '', '2024/02/01 00:00:00')"),
-                 QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('ADMIN', 'ADMIN', '管理員')"),
+                 QStringLiteral(
+                     "INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('ADMIN', 'ADMIN', '管理員')"),
                  // The ID that the next generated operator ID would take, in lower case.
-                 QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('group-4', 'user5', '丁')"),
-                 QStringLiteral("INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('sales', 'ZEL', 'Z01', 'Y')"),
-                 QStringLiteral("INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'ZEL', 'Z01', 'Y')"),
+                 QStringLiteral(
+                     "INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('group-4', 'user5', '丁')"),
+                 QStringLiteral(
+                     "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('sales', 'ZEL', 'Z01', 'Y')"),
+                 QStringLiteral(
+                     "INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, RFlag) VALUES ('ADMIN', 'ZEL', 'Z01', 'Y')"),
              })
             exec(sql);
     }
@@ -219,7 +225,8 @@ TEST_P(GrpUserTest, OperatorsPageShowsTheGroupAndAddsAFreeID)
 
     // Five operators: the next number is 6, whose ID "user6" exists in lower case.
     f.cmdAddUser->click();
-    EXPECT_EQ(rows("SELECT GrpID, UserID, UserPwd FROM QZ_USER WHERE UserID = 'USER7'"), QStringList({"sales|USER7|"}));
+    EXPECT_EQ(rows("SELECT GrpID, UserID, UserPwd FROM QZ_USER WHERE UserID = 'USER7'"),
+              QStringList({"sales|USER7|"}));
     EXPECT_EQ(f.fgUser->Row(), f.fgUser->Rows() - 1);
     EXPECT_EQ(f.fgUser->Col(), 2);
     EXPECT_EQ(f.fgUser->TextMatrix(f.fgUser->Row(), 2), "USER7");
@@ -348,10 +355,13 @@ TEST_P(GrpUserTest, ExportReplacesTheStoresOperatorListOnlyWithAWholeOne)
              QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName, UserPwd, Remark) VALUES "
                             "('G2', 'U3', 'O''Neil', '%1', '  spaced ')")
                  .arg(EncodePwd("12")),
-             QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName, UserPwd) VALUES ('G1', 'U1', '王小明', '')"),
-             QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName, FreezeDate) VALUES ('G1', 'U2', '凍結', "
-                            "'2024/01/01 00:00:00')"),
-             QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('ADMIN', 'ADMIN', '管理員')"),
+             QStringLiteral(
+                 "INSERT INTO QZ_USER (GrpID, UserID, UserName, UserPwd) VALUES ('G1', 'U1', '王小明', '')"),
+             QStringLiteral(
+                 "INSERT INTO QZ_USER (GrpID, UserID, UserName, FreezeDate) VALUES ('G1', 'U2', '凍結', "
+                 "'2024/01/01 00:00:00')"),
+             QStringLiteral(
+                 "INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('ADMIN', 'ADMIN', '管理員')"),
              QStringLiteral("INSERT INTO QZ_USER (GrpID, UserID, UserName) VALUES ('admin', 'X9', '小寫')"),
          })
         exec(sql);
@@ -416,22 +426,26 @@ TEST_P(GrpUserTest, PublicGroupOperationsAndTheRenameAsOneUnit)
 {
     fmGrpUser f;
     EXPECT_TRUE(f.AddGrp("G7", "七組"));
-    EXPECT_EQ(rows("SELECT GrpName FROM QZ_GRP WHERE GrpID = 'G7' AND UpdDate IS NOT NULL"), QStringList({"七組"}));
+    EXPECT_EQ(rows("SELECT GrpName FROM QZ_GRP WHERE GrpID = 'G7' AND UpdDate IS NOT NULL"),
+              QStringList({"七組"}));
     EXPECT_TRUE(f.UpdGrp("g7", "新名"));
     EXPECT_EQ(scalar("SELECT GrpName FROM QZ_GRP WHERE GrpID = 'G7'"), "新名");
     exec("INSERT INTO QZ_RIGHT (GrpID, APID, ProgID, CFlag) VALUES ('G7', 'ZEL', 'Z09', 'Y')");
     EXPECT_TRUE(f.UpdRight({"g7", "ignored", "Z09", "Y", "N", "Y", "N", "Y", "N"}));
-    EXPECT_EQ(rows("SELECT RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag FROM QZ_RIGHT WHERE ProgID = 'Z09'"),
-              QStringList({"Y|N|Y|N|Y|N|Y"}));
+    EXPECT_EQ(
+        rows("SELECT RFlag, AFlag, DFlag, UFlag, QFlag, PFlag, CFlag FROM QZ_RIGHT WHERE ProgID = 'Z09'"),
+        QStringList({"Y|N|Y|N|Y|N|Y"}));
 
     // The third statement refused: the group keeps its ID in every table.
     const QString refusal = refuse("QZ_USER", "UPDATE", "NEW.GrpID = 'G8'");
     exec("INSERT INTO QZ_USER (GrpID, UserID) VALUES ('G7', 'U70')");
     EXPECT_FALSE(f.UpdGrpID("G7", "G8", "八組"));
     EXPECT_TRUE(errorLog().contains("SQL:UPDATE QZ_USER"));
-    EXPECT_EQ(rows("SELECT GrpID FROM QZ_GRP WHERE GrpID IN ('G7', 'G8') UNION ALL SELECT GrpID FROM QZ_RIGHT WHERE "
-                   "ProgID = 'Z09' UNION ALL SELECT GrpID FROM QZ_USER WHERE UserID = 'U70'"),
-              QStringList({"G7", "G7", "G7"}));
+    EXPECT_EQ(
+        rows(
+            "SELECT GrpID FROM QZ_GRP WHERE GrpID IN ('G7', 'G8') UNION ALL SELECT GrpID FROM QZ_RIGHT WHERE "
+            "ProgID = 'Z09' UNION ALL SELECT GrpID FROM QZ_USER WHERE UserID = 'U70'"),
+        QStringList({"G7", "G7", "G7"}));
     allow(refusal, "QZ_USER");
     EXPECT_TRUE(f.UpdGrpID("g7", "G8", "八組"));
     EXPECT_EQ(rows("SELECT GrpName FROM QZ_GRP WHERE GrpID = 'G8' UNION ALL SELECT GrpID FROM QZ_RIGHT WHERE "

@@ -481,9 +481,9 @@ TEST(FlexGrid, KeysMoveTheCursorOverTheScrollableColumnsOnlyAndEditorKeysStayThe
     f.grid.setRow(1);
     f.grid.setCol(2);
     const Step steps[] = {
-        {Qt::Key_Tab, Qt::NoModifier, "1,4"},   {Qt::Key_Tab, Qt::NoModifier, "2,2"},
+        {Qt::Key_Tab, Qt::NoModifier, "1,4"},        {Qt::Key_Tab, Qt::NoModifier, "2,2"},
         {Qt::Key_Backtab, Qt::ShiftModifier, "1,4"}, {Qt::Key_Left, Qt::NoModifier, "1,2"},
-        {Qt::Key_Left, Qt::NoModifier, "1,2"},  {Qt::Key_End, Qt::NoModifier, "1,4"},
+        {Qt::Key_Left, Qt::NoModifier, "1,2"},       {Qt::Key_End, Qt::NoModifier, "1,4"},
         {Qt::Key_Home, Qt::NoModifier, "1,2"},
     };
     for (const Step& s : steps) {

@@ -35,16 +35,20 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         for (const char* sql : {
-                 "INSERT INTO QZ_APSYS (APID, APName, ADOCntStr, ClientEXEPath) VALUES ('ZEL', '總部系統', 'c', "
+                 "INSERT INTO QZ_APSYS (APID, APName, ADOCntStr, ClientEXEPath) VALUES ('ZEL', '總部系統', "
+                 "'c', "
                  "'D:\\ZEL\\EXE')",
                  "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 1, '基本資料', '')",
                  "INSERT INTO QZ_MENU (APID, MenuNo, Caption, Remark) VALUES ('ZEL', 2, '報表', '')",
                  "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID) VALUES ('ZEL', 1, 1, 'Z01')",
                  "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID) VALUES ('ZEL', 1, 2, 'Z02')",
                  "INSERT INTO QZ_MENUITEM (APID, MenuNo, ItemNo, ProgID) VALUES ('ZEL', 2, 1, 'Z03')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z01', '員工資料', 'EXE')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z02', '說明文件', 'EXE')",
-                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z03', '日報表', 'EXE')",
+                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z01', '員工資料', "
+                 "'EXE')",
+                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z02', '說明文件', "
+                 "'EXE')",
+                 "INSERT INTO QZ_PROG (APID, ProgID, ProgName, ProgType) VALUES ('ZEL', 'Z03', '日報表', "
+                 "'EXE')",
                  "INSERT INTO QZ_GRP (GrpID, GrpName) VALUES ('ADMIN', '管理')",
                  "INSERT INTO QZ_GRP (GrpID, GrpName) VALUES ('clerks', '櫃檯')",
              })
@@ -81,7 +85,8 @@ TEST_P(AdminWindowsTest, MenuEntriesOpenTheWindowsModallyOverTheMainWindow)
     {
         QAction* entry;
         const char* form;
-    } entries[] = {{menu.mnu201, "zel::fmGrpUser"}, {menu.mnu202, "zel::fmAPMenu"}, {menu.mnu203, "zel::fmGrpRight"}};
+    } entries[] = {
+        {menu.mnu201, "zel::fmGrpUser"}, {menu.mnu202, "zel::fmAPMenu"}, {menu.mnu203, "zel::fmGrpRight"}};
     for (const auto& e : entries) {
         QString seen;
         whenModalShown([&](QWidget* w) {
@@ -149,11 +154,11 @@ TEST_P(AdminWindowsTest, AGroupGivenRightsAndAnOperatorLogsInToItsPrograms)
 
     // The login, the ID typed in lower case, and the tree it builds.
     DialogDriver driver(&frmXXLogin::instance(), {[](QDialog* d) {
-                            auto* dlg = static_cast<frmXXLogin*>(d);
-                            dlg->txtUserID->setText("cashier1");
-                            dlg->txtUserPWD->setText("5678");
-                            dlg->cmdOK->click();
-                        }});
+        auto* dlg = static_cast<frmXXLogin*>(d);
+        dlg->txtUserID->setText("cashier1");
+        dlg->txtUserPWD->setText("5678");
+        dlg->cmdOK->click();
+    }});
     ASSERT_TRUE(frmXXLogin::instance().Login()) << boxTexts().join('\n').toStdString();
     EXPECT_EQ(gUserID, "CASHIER1");
     EXPECT_EQ(gGrpID, "clerks");
@@ -163,7 +168,8 @@ TEST_P(AdminWindowsTest, AGroupGivenRightsAndAnOperatorLogsInToItsPrograms)
     for (int r = 1; r < menu.fgMenu->Rows(); ++r)
         tree << menu.fgMenu->TextMatrix(r, 0) + "|" + menu.fgMenu->TextMatrix(r, 1) + "|" +
                     menu.fgMenu->TextMatrix(r, 3) + "=" + menu.fgMenu->RowData(r).toString();
-    EXPECT_EQ(tree, QStringList({"總部系統||=", "基本資料||=", "|員工資料|Z01=D:\\ZEL\\EXE\\Z01.EXE", "|說明文件|=X"}));
+    EXPECT_EQ(tree, QStringList({"總部系統||=", "基本資料||=", "|員工資料|Z01=D:\\ZEL\\EXE\\Z01.EXE",
+                                 "|說明文件|=X"}));
 }
 
 ZEL_WRITER_ENGINES(AdminWindowsTest);
