@@ -77,6 +77,8 @@ void sizeColumns(FlexGrid* grid)
 {
     if (grid->Cols() > 0)
         grid->AutoSize(0, grid->Cols() - 1);
+    if (grid->Col() < grid->FixedCols() && grid->FixedCols() < grid->Cols())
+        grid->setCol(grid->FixedCols());
 }
 
 void sendTab(FlexGrid* grid)

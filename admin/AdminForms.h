@@ -35,7 +35,8 @@ IndexTab* makeTabs(QWidget* parent, const QStringList& captions, StatusPanel** p
 FlexGrid* makeGrid(const char* name, QWidget* page, int fixedCols = 0);
 QPushButton* makeButton(const char* name, const QString& caption, QWidget* page);
 void layoutPage(StatusPanel* page, FlexGrid* grid, std::initializer_list<QPushButton*> buttons);
-// Every column of the grid fitted to its content.
+// A grid after a load: every column fitted to its content, and a cursor that stands on a fixed
+// column moved to the first scrollable one.
 void sizeColumns(FlexGrid* grid);
 
 // Queues a Tab key press for the grid, which moves its cursor to the next cell.

@@ -144,9 +144,6 @@ void fmGrpRight::loadRights()
 {
     FGLoad(fgRight, rightsSql());
     admin::sizeColumns(fgRight);
-    // The cursor stands on the first flag.
-    if (fgRight->Rows() > 1)
-        fgRight->setCol(kFirstFlag);
 }
 
 void fmGrpRight::tabPage_Switch(int OldTab, int NewTab, bool* Cancel)

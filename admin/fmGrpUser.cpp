@@ -191,6 +191,7 @@ void fmGrpUser::cmdAddGrp_Click()
             return;
         }
         FGLoad(fgGrp, QStringLiteral("Select * From QZ_GRP Order By RNo "));
+        admin::sizeColumns(fgGrp);
         fgGrp->setRow(fgGrp->Rows() - 1);
     } catch (...) {
         ErrorReport(QStringLiteral("fmGrpUser_cmdAddGrp_Click"));
