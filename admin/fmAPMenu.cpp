@@ -16,6 +16,7 @@
 
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <optional>
@@ -154,9 +155,24 @@ void fmAPMenu::InitForm()
     }
     runStep(OnError::Ignore, QString(), [&] {
         sys().processEvents();
-        if (fgAP->Cols() > 6)
-            fgAP->setColWidth(6, fgAP->width() * 15 - fgAP->ColWidth(0) - 500);
+        widenConnectionColumn();
     });
+}
+
+void fmAPMenu::widenConnectionColumn()
+{
+    // The connection string takes the grid's width but for the number column and a margin.
+    const int twips = fgAP->viewport()->width() * 15 - fgAP->ColWidth(0) - 500;
+    if (fgAP->Cols() > 6 && twips > fgAP->ColWidth(6))
+        fgAP->setColWidth(6, twips);
+}
+
+void fmAPMenu::showEvent(QShowEvent* event)
+{
+    FormChrome::showEvent(event);
+    // The grid has its width only once the window shows.
+    QTimer::singleShot(0, this,
+                       [this] { runStep(OnError::Ignore, QString(), [this] { widenConnectionColumn(); }); });
 }
 
 void fmAPMenu::loadSystems()

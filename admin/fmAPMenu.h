@@ -48,6 +48,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private slots:
     void tabPage_Switch(int OldTab, int NewTab, bool* Cancel);
     void cmdAddAPSYS_Click();
@@ -67,6 +70,8 @@ private:
     void loadSystems();
     void loadMenus();
     void loadItems();
+    // Column 6 (the connection string) as wide as the grid less column 0 and a margin.
+    void widenConnectionColumn();
     // After an add: the list reloaded, its last row (the new one) current, the focus on it.
     void showAdded(FlexGrid* grid, void (fmAPMenu::*reload)());
     // The three grids' keys: Enter acts as Tab.

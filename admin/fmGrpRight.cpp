@@ -206,6 +206,7 @@ void fmGrpRight::applyPreset(const QStringList& flags, const QString& procName)
         fgRight->setTextMatrix(row, kGrpID, m_GrpID);
         for (int i = 0; i < 7; ++i)
             fgRight->setTextMatrix(row, kFirstFlag + i, flags.value(i));
+        fgRight->AutoSize(kRNo, kGrpID);
         moveDown();
     } catch (...) {
         ErrorReport(procName);
