@@ -12,6 +12,7 @@
 #include "hqdata/fdZEL.h"
 #include "platform/FlexGrid.h"
 #include "platform/StatusPanel.h"
+#include "platform/SystemLocale.h"
 #include "platform/SystemServices.h"
 #include "platform/UserSettings.h"
 #include "platform/WinPath.h"
@@ -213,7 +214,7 @@ void fmLoadDDFile::endOfFullRun()
         ExportTK_C(dir + QStringLiteral("..\\Update\\"), msg);
         fgTKLog->setRows(1);
         const QDate today = QDate::currentDate();
-        const QString day = QLocale::system().toString(today, QLocale::ShortFormat);
+        const QString day = locale::shortDate(today);
         msg.clear();
         if (ExportTK_I(today, dir + QStringLiteral("..\\TK\\"), msg))
             fgTKLog->AddItem(day + QStringLiteral("\t成功轉出:TK") + today.toString(QStringLiteral("yyyyMMdd")) +

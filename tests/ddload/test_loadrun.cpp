@@ -17,6 +17,7 @@
 #include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
 #include "platform/FlexGrid.h"
+#include "platform/ReportEngine.h"
 #include "platform/StatusPanel.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
@@ -534,13 +535,21 @@ TEST_F(LoadCheck, EVoucherListShowsTheRowsOfTheRange)
     form->txtLogDateE->setText(QStringLiteral("2024/03/02"));
     QList<QStringList> rows;
     whenModalShown([&](QWidget* w) {
-        if (auto* report = qobject_cast<frmPrint*>(w))
+        if (auto* report = qobject_cast<frmPrint*>(w)) {
             rows = report->exportRows();
+            const QString folder = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) {
+                report->grab().save(folder + QStringLiteral("/evoucher_report.png"));
+                report->vsp->SavePDF(folder + QStringLiteral("/evoucher_report.pdf"));
+            }
+        }
         w->close();
     });
     form->cmdPrintEV_Click();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0].value(0), QStringLiteral("電子票券對帳表"));
+    // The period in the system's short date form (zh_TW).
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("統計期間: 2024/3/1 至 2024/3/2"));
     EXPECT_EQ(rows[2].value(0), QStringLiteral("EvoucherNo"));
     // The row after midnight of the last day is outside the range.
     EXPECT_EQ(rows[3], (QStringList{"E1", "S", "SUP1", "BR1", "POS1", "0", "2024/03/01 13:05:09", "N1", "R1", "X1"}));
