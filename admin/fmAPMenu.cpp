@@ -5,6 +5,7 @@
 #include "admin/fdQZ_MENU.h"
 #include "admin/fdQZ_MENUITEM.h"
 #include "admin/fdQZ_PROG.h"
+#include "dialogs/FormInstance.h"
 #include "foundation/basADODB.h"
 #include "foundation/basADOFG.h"
 #include "foundation/basBase.h"
@@ -120,9 +121,15 @@ fmAPMenu::fmAPMenu(QWidget* parent)
         connect(g, &FlexGrid::KeyDown, this, [this, g, proc](int* code, int) { gridKeyDown(g, code, proc); });
         connect(g, &FlexGrid::KeyPress, this, &fmAPMenu::gridKeyPress);
     }
+    Form_Load();
 }
 
 fmAPMenu::~fmAPMenu() = default;
+
+void fmAPMenu::ShowForm(QWidget* owner)
+{
+    FormInstance<fmAPMenu>::showModal(owner);
+}
 
 void fmAPMenu::status(const QString& text)
 {
@@ -394,10 +401,19 @@ void fmAPMenu::cmdDBPwd_Click()
             gMsg = QStringLiteral("作業取消");
             return;
         }
-        // The enciphered text is stored exactly, blanks at either end included, as a bound value.
+        // The enciphered text is stored exactly, blanks at either end included, as a bound value;
+        // one that the database cannot keep is refused before anything is written.
+        const QString cipher = Encrypt(typed, CipherKey());
+        const CipherProblem problem = cipherStoreProblem(typed, cipher, CipherStore::Database);
+        if (problem != CipherProblem::None) {
+            status(problem == CipherProblem::CodeZero
+                       ? QStringLiteral("資料庫密碼加密後含代碼0的字元, 資料庫無法儲存, 請改用其他密碼")
+                       : QStringLiteral("資料庫密碼無法以本系統的加密鍵加密, 請改用其他密碼"));
+            return;
+        }
         gCnn->Execute(QStringLiteral("Update QZ_APSYS Set DBPWD = ? Where RNo = ") +
                           QString::number(admin::cellNumber(rno)),
-                      QVariantList{Encrypt(typed, CipherKey())});
+                      QVariantList{cipher});
     } catch (...) {
         ErrorReport(QStringLiteral("cmdDBPwd_Click"));
     }

@@ -19,10 +19,15 @@ class fmAPMenu : public FormChrome
 {
     Q_OBJECT
 public:
+    // The main menu's entry: the one window, loaded, shown modally with the owner as its owner
+    // and unloaded once it closes.
+    static void ShowForm(QWidget* owner);
+
+    // Loads the window (its load handler runs here).
     explicit fmAPMenu(QWidget* parent = nullptr);
     ~fmAPMenu() override;
 
-    // The load handler: header and status bar, then InitForm.
+    // The load handler (run by the constructor): header and status bar, then InitForm.
     void Form_Load();
     // The grids' set-up, the systems, the first page.
     void InitForm();

@@ -2,6 +2,7 @@
 
 #include "admin/AdminForms.h"
 #include "admin/fdQZ_RIGHT.h"
+#include "dialogs/FormInstance.h"
 #include "foundation/basADODB.h"
 #include "foundation/basADOFG.h"
 #include "foundation/basBase.h"
@@ -90,9 +91,15 @@ fmGrpRight::fmGrpRight(QWidget* parent)
     connect(cmdExit, &QPushButton::clicked, this, &fmGrpRight::cmdExit_Click);
     connect(fgRight, &FlexGrid::KeyPress, this, &fmGrpRight::fgRight_KeyPress);
     connect(fgGrp, &FlexGrid::KeyPress, this, &fmGrpRight::fgGrp_KeyPress);
+    Form_Load();
 }
 
 fmGrpRight::~fmGrpRight() = default;
+
+void fmGrpRight::ShowForm(QWidget* owner)
+{
+    FormInstance<fmGrpRight>::showModal(owner);
+}
 
 void fmGrpRight::status(const QString& text)
 {

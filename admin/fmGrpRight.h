@@ -19,10 +19,16 @@ class fmGrpRight : public FormChrome
 {
     Q_OBJECT
 public:
+    // The main menu's entry: the one window, loaded, shown modally with the owner as its owner
+    // and unloaded once it closes.
+    static void ShowForm(QWidget* owner);
+
+    // Loads the window (its load handler runs here).
     explicit fmGrpRight(QWidget* parent = nullptr);
     ~fmGrpRight() override;
 
-    // The load handler: header and status bar, page 0, the lists of systems and groups.
+    // The load handler (run by the constructor): header and status bar, page 0, the lists of systems and
+    // groups.
     void Form_Load();
     // Places the window, sets the grids' headers and loads the systems and the groups.
     void InitForm();

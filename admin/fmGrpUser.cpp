@@ -3,6 +3,7 @@
 #include "admin/AdminForms.h"
 #include "admin/fdQZ_GRP.h"
 #include "admin/fdQZ_USER.h"
+#include "dialogs/FormInstance.h"
 #include "dialogs/frmNumKey.h"
 #include "dialogs/frmSure.h"
 #include "foundation/basADODB.h"
@@ -103,9 +104,15 @@ fmGrpUser::fmGrpUser(QWidget* parent)
     connect(fgUser, &FlexGrid::BeforeEdit, this, &fmGrpUser::fgUser_BeforeEdit);
     connect(fgGrp, &FlexGrid::ValidateEdit, this, &fmGrpUser::fgGrp_ValidateEdit);
     connect(fgUser, &FlexGrid::ValidateEdit, this, &fmGrpUser::fgUser_ValidateEdit);
+    Form_Load();
 }
 
 fmGrpUser::~fmGrpUser() = default;
+
+void fmGrpUser::ShowForm(QWidget* owner)
+{
+    FormInstance<fmGrpUser>::showModal(owner);
+}
 
 void fmGrpUser::status(const QString& text)
 {

@@ -20,10 +20,15 @@ class fmGrpUser : public FormChrome
 {
     Q_OBJECT
 public:
+    // The main menu's entry: the one window, loaded, shown modally with the owner as its owner
+    // and unloaded once it closes.
+    static void ShowForm(QWidget* owner);
+
+    // Loads the window (its load handler runs here).
     explicit fmGrpUser(QWidget* parent = nullptr);
     ~fmGrpUser() override;
 
-    // The load handler: header and status bar, then InitForm.
+    // The load handler (run by the constructor): header and status bar, then InitForm.
     void Form_Load();
     // Places the window, sets the grids' headers and formats, loads the groups, page 0.
     void InitForm();

@@ -74,7 +74,7 @@ QString quotedCommand(const QString& path)
     return QStringLiteral("\"") + path + QStringLiteral("\"");
 }
 
-// The function windows show the program's version in their headers.
+// The function windows opened from the menu show the program's version in their headers.
 void setProgramVersion()
 {
     if (QCoreApplication::applicationVersion().isEmpty())
@@ -82,15 +82,6 @@ void setProgramVersion()
                                                     .arg(ZEL_VERSION_MAJOR)
                                                     .arg(ZEL_VERSION_MINOR)
                                                     .arg(ZEL_VERSION_REVISION));
-}
-
-// Shows an administration window modally, owned by the main window.
-template <typename Form> void showAdminWindow(QWidget* owner)
-{
-    setProgramVersion();
-    Form form(owner);
-    form.Form_Load();
-    form.exec();
 }
 
 } // namespace
@@ -127,6 +118,7 @@ void frmMenu::unload()
 frmMenu::frmMenu()
 {
     setObjectName(QStringLiteral("frmMenu"));
+    setProgramVersion();
     buildLayout();
     buildMenuBar();
     Timer1 = new QTimer(this);
@@ -328,10 +320,8 @@ void frmMenu::buildMenuBar()
     connect(mneuDDFile, &QAction::triggered, this, [this] {
         // The loading form runs with the main window hidden; the window comes back in any case.
         runStep(OnError::Ignore, QString(), [&] { hide(); });
-        runStep(OnError::Report, QStringLiteral("mneuDDFile_Click"), [&] {
-            setProgramVersion();
-            fmLoadDDFile::instance().ShowForm();
-        });
+        runStep(OnError::Report, QStringLiteral("mneuDDFile_Click"),
+                [&] { fmLoadDDFile::instance().ShowForm(); });
         runStep(OnError::Ignore, QString(), [&] { show(); });
     });
     // The registry windows, modal over the main window.
@@ -855,7 +845,7 @@ void frmMenu::mu101_Click()
 void frmMenu::mnu201_Click()
 {
     try {
-        showAdminWindow<fmGrpUser>(this);
+        fmGrpUser::ShowForm(this);
     } catch (...) {
         ErrorReport(QStringLiteral("frmMenu_mnu201_Click"));
     }
@@ -864,7 +854,7 @@ void frmMenu::mnu201_Click()
 void frmMenu::mnu202_Click()
 {
     try {
-        showAdminWindow<fmAPMenu>(this);
+        fmAPMenu::ShowForm(this);
     } catch (...) {
         ErrorReport(QStringLiteral("frmMenu_mnu202_Click"));
     }
@@ -873,7 +863,7 @@ void frmMenu::mnu202_Click()
 void frmMenu::mnu203_Click()
 {
     try {
-        showAdminWindow<fmGrpRight>(this);
+        fmGrpRight::ShowForm(this);
     } catch (...) {
         ErrorReport(QStringLiteral("frmMenu_mnu203_Click"));
     }

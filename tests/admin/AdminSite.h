@@ -104,10 +104,9 @@ protected:
         return t;
     }
 
-    // Loads and shows a window (not modally).
+    // Shows a loaded window (not modally).
     template <typename Form> void show(Form& form)
     {
-        form.Form_Load();
         form.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     }

@@ -299,6 +299,15 @@ TEST_P(APMenuTest, DatabasePasswordIsAskedMaskedAndStoredExactly)
     EXPECT_EQ(gMsg, "作業取消");
     EXPECT_EQ(Encrypt(stored(), CipherKey()), "rosebud");
 
+    // A password whose cipher text the database cannot keep (code 0 where a character meets its
+    // key character) or that does not decipher back (no character of the code page) is refused.
+    for (const QString& refused : {QStringLiteral("R"), QStringLiteral("a😀")}) {
+        services.rec.inputAnswers = {refused};
+        f.cmdDBPwd->click();
+        EXPECT_TRUE(f.elaMsg->Caption().endsWith("請改用其他密碼")) << f.elaMsg->Caption().toStdString();
+        EXPECT_EQ(Encrypt(stored(), CipherKey()), "rosebud");
+    }
+
     services.rec.inputAnswers = {""};
     f.cmdDBPwd->click();
     EXPECT_EQ(stored(), "");

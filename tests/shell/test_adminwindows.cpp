@@ -105,7 +105,6 @@ TEST_P(AdminWindowsTest, AGroupGivenRightsAndAnOperatorLogsInToItsPrograms)
     // Rights: 員工資料 runnable, 說明文件 listed but greyed, 日報表 none.
     {
         fmGrpRight f;
-        f.Form_Load();
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.fgAP->setRow(rowOf(f.fgAP, 1, "ZEL"));
@@ -124,7 +123,6 @@ TEST_P(AdminWindowsTest, AGroupGivenRightsAndAnOperatorLogsInToItsPrograms)
     // The operator: added, named, given a password on the keypad.
     {
         fmGrpUser f;
-        f.Form_Load();
         f.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
         f.fgGrp->setRow(rowOf(f.fgGrp, 1, "clerks"));
