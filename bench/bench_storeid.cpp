@@ -13,6 +13,7 @@
 #include "platform/AdoConnection.h"
 #include "platform/FlexGrid.h"
 #include "platform/TextFile.h"
+#include "stores/bmStoreDB.h"
 #include "stores/fmEditStore.h"
 #include "tests/support/ModalAnswerer.h"
 #include "tests/support/ModalHelper.h"
@@ -51,17 +52,6 @@ const Table kTables[] = {
     {"cust", "fmcomid", 400, true}, {"storeright", "storeid", 3, true}, {"prodfset", "storeid", 5, true},
     {"prodplan", "storeid", 20, true},
 };
-// The statements of the change, in its order (store's name only where it is the ID).
-const char* const kSteps[][2] = {
-    {"dsales", "StoreID"},   {"itemfree", "StoreID"}, {"kptypesum", "StoreID"}, {"m_check", "StoreID"},
-    {"ocheck", "StoreID"},   {"ordersum", "StoreID"}, {"othersum", "StoreID"},  {"paysum", "StoreID"},
-    {"possum", "StoreID"},   {"punchcard", "StoreID"}, {"rpttimesum", "StoreID"}, {"store", "StoreID"},
-    {"store", "StoreName"},  {"storeright", "StoreID"}, {"tblsum", "StoreID"},   {"matio", "StoreID"},
-    {"matorder", "StoreID"}, {"cust", "fmcomid"},     {"vcardlog", "txndept"},  {"matrpt", "StoreID"},
-    {"prodfset", "StoreID"}, {"prodplan", "StoreID"}, {"prodh", "StoreID"},     {"prodi", "StoreID"},
-    {"po_h", "StoreID"},     {"po_i", "StoreID"},     {"prodrpt", "StoreID"},   {"po_i", "StoreID"},
-};
-
 QString storeIdExpr()
 {
     return QStringLiteral("'S' || lpad(s::text, 3, '0')");
@@ -115,9 +105,8 @@ QString fillStatement(Connection& c, const Table& t, int stores, int days)
 QString updatesText(const QString& oldID, const QString& newID)
 {
     QString sql;
-    for (const auto& step : kSteps)
-        sql += QStringLiteral("Update %1 set %2 = '%3' Where %2 = '%4';\n")
-                   .arg(QLatin1String(step[0]), QLatin1String(step[1]), newID, oldID);
+    for (const auto& [table, column] : StoreIdSteps())
+        sql += QStringLiteral("Update %1 set %2 = '%3' Where %2 = '%4';\n").arg(table, column, newID, oldID);
     return sql;
 }
 

@@ -630,19 +630,7 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
                 DispElaMsg(elaMsg, StoreDbCodeTakenText(code));
                 return;
             }
-            long listNo = 1;
-            RecordsetPtr rs = gCnn->OpenRecordset(QStringLiteral("Select Max(ListNo) as MaxNo from Store "));
-            if (!rs->EOF_())
-                listNo = long(Val(valueText(rs->value(QStringLiteral("MaxNo"))))) + 1;
-            Record rec = newSTORE();
-            for (const char* f : {"ZoneNo", "StoreMgr", "CompName", "UBNo", "IPAddr", "Remark"})
-                rec.set(QLatin1String(f), QString());
-            rec.set(QStringLiteral("ListNo"), qlonglong(listNo));
-            rec.set(QStringLiteral("StoreID"), storeID);
-            rec.set(QStringLiteral("StoreName"), storeID);
-            rec.set(QStringLiteral("CompNo"), code);
-            rec.set(QStringLiteral("GOAL"), 0);
-            if (!ADD_STORE(rec, gCnn)) {
+            if (!AddNewStore(storeID, code, gCnn)) {
                 DispElaMsg(elaMsg, QStringLiteral("新增分店失敗"));
                 return;
             }

@@ -3,7 +3,9 @@
 
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
+#include "foundation/RecordSql.h"
 #include "foundation/basMask.h"
+#include "hqdata/fdSTORE.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 
@@ -65,6 +67,44 @@ bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const Connec
 QString StoreDbCodeTakenText(const QString& code)
 {
     return QStringLiteral("資料庫代號") + code + QStringLiteral("已存在或為系統資料庫");
+}
+
+bool AddNewStore(const QString& storeID, const QString& code, ConnectionPtr& cnn)
+{
+    gSQL = QStringLiteral("Select Max(ListNo) as MaxNo from Store ");
+    long listNo = 1;
+    RecordsetPtr rs = cnn->OpenRecordset(gSQL);
+    if (!rs->EOF_())
+        listNo = long(Val(valueText(rs->value(QStringLiteral("MaxNo"))))) + 1;
+    Record rec = newSTORE();
+    for (const char* f : {"ZoneNo", "StoreMgr", "CompName", "UBNo", "IPAddr", "Remark"})
+        rec.set(QLatin1String(f), QString());
+    rec.set(QStringLiteral("ListNo"), qlonglong(listNo));
+    rec.set(QStringLiteral("StoreID"), storeID);
+    rec.set(QStringLiteral("StoreName"), storeID);
+    rec.set(QStringLiteral("CompNo"), code);
+    rec.set(QStringLiteral("GOAL"), 0);
+    return ADD_STORE(rec, cnn);
+}
+
+const QList<std::pair<QString, QString>>& StoreIdSteps()
+{
+    static const QList<std::pair<QString, QString>> steps = [] {
+        const char* const list[][2] = {
+            {"dsales", "StoreID"},    {"itemfree", "StoreID"},  {"kptypesum", "StoreID"},  {"m_check", "StoreID"},
+            {"ocheck", "StoreID"},    {"ordersum", "StoreID"},  {"othersum", "StoreID"},   {"paysum", "StoreID"},
+            {"possum", "StoreID"},    {"punchcard", "StoreID"}, {"rpttimesum", "StoreID"}, {"store", "StoreID"},
+            {"store", "StoreName"},   {"storeright", "StoreID"}, {"tblsum", "StoreID"},    {"matio", "StoreID"},
+            {"matorder", "StoreID"},  {"cust", "fmcomid"},      {"vcardlog", "txndept"},   {"matrpt", "StoreID"},
+            {"prodfset", "StoreID"},  {"prodplan", "StoreID"},  {"prodh", "StoreID"},      {"prodi", "StoreID"},
+            {"po_h", "StoreID"},      {"po_i", "StoreID"},      {"prodrpt", "StoreID"},    {"po_i", "StoreID"},
+        };
+        QList<std::pair<QString, QString>> out;
+        for (const auto& s : list)
+            out.append({QLatin1String(s[0]), QLatin1String(s[1])});
+        return out;
+    }();
+    return steps;
 }
 
 QString PgStoreBatchText(const QString& psqlPath, const QString& code)

@@ -3,6 +3,9 @@
 // the creation scripts: used by ZEL's store editor and by the setup tool ZELUpdate.
 #include "platform/AdoConnection.h"
 
+#include <QList>
+#include <utility>
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -22,6 +25,12 @@ bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const Connec
 // The refusal of such a code: "資料庫代號" + code + "已存在或為系統資料庫".
 QString StoreDbCodeTakenText(const QString& code);
 
+// Inserts a new store into STORE on the connection through ADD_STORE: the store ID as ID and
+// name, the database code as CompNo, ListNo one more than the largest in STORE (1 for none), GOAL
+// 0 and the other texts empty. False when ADD_STORE failed (it has reported); the look-up's
+// database errors reach the caller.
+bool AddNewStore(const QString& storeID, const QString& code, ConnectionPtr& cnn);
+
 // genStoreDB.bat for PostgreSQL: psql (psqlPath) as QZSA makes the database by genStoreDB.sql,
 // then its tables by genTable.sql; stops at the first failing command with its exit code. psql
 // never asks for a password (-w): host, port and password come from the environment of the
@@ -34,6 +43,10 @@ QString PgStoreSqlText(const QString& code);
 // by the code (exact case), each line and the file ending with CR LF. Reads and writes ANSI;
 // throws zel::Error (also for a code that is no plain code).
 void WriteSqlServerStoreScript(const QString& templatePath, const QString& outPath, const QString& code);
+
+// The steps of the store ID change in their order: table and column of the headquarters
+// database. po_i comes twice: its second pass catches a row written with the old ID meanwhile.
+const QList<std::pair<QString, QString>>& StoreIdSteps();
 
 // The environment additions with which the creation scripts sign in on the server that the
 // store connection string names (ConnetStoreDB's string): PostgreSQL: PGHOST, PGPORT (a port

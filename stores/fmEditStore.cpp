@@ -5,13 +5,11 @@
 #include "dialogs/frmInput.h"
 #include "dialogs/frmMsg.h"
 #include "dialogs/frmSure.h"
-#include "foundation/Record.h"
 #include "foundation/RecordSql.h"
 #include "foundation/basADODB.h"
 #include "foundation/basADOFG.h"
 #include "foundation/basBase.h"
 #include "hqdata/bmZELIO.h"
-#include "hqdata/fdSTORE.h"
 #include "hqdata/fdZEL.h"
 #include "platform/FlexGrid.h"
 #include "platform/IndexTab.h"
@@ -37,23 +35,6 @@ namespace zel {
 namespace {
 
 constexpr int kTwipsPerPixel = 15;
-
-// The tables and columns of the store ID change, in their order; po_i comes twice (a row
-// written with the old ID in between is caught by the second pass).
-struct IdStep
-{
-    const char* table;
-    const char* column;
-};
-constexpr IdStep kIdSteps[] = {
-    {"dsales", "StoreID"},    {"itemfree", "StoreID"},  {"kptypesum", "StoreID"},  {"m_check", "StoreID"},
-    {"ocheck", "StoreID"},    {"ordersum", "StoreID"},  {"othersum", "StoreID"},   {"paysum", "StoreID"},
-    {"possum", "StoreID"},    {"punchcard", "StoreID"}, {"rpttimesum", "StoreID"}, {"store", "StoreID"},
-    {"store", "StoreName"},   {"storeright", "StoreID"}, {"tblsum", "StoreID"},    {"matio", "StoreID"},
-    {"matorder", "StoreID"},  {"cust", "fmcomid"},      {"vcardlog", "txndept"},   {"matrpt", "StoreID"},
-    {"prodfset", "StoreID"},  {"prodplan", "StoreID"},  {"prodh", "StoreID"},      {"prodi", "StoreID"},
-    {"po_h", "StoreID"},      {"po_i", "StoreID"},      {"prodrpt", "StoreID"},    {"po_i", "StoreID"},
-};
 
 QString scriptPath(const QString& name)
 {
@@ -267,20 +248,7 @@ void fmEditStore::execRun()
         const QString code = fgStore->TextMatrix(r, colCompNo);
         if (!storeIsNew(id, code))
             return;
-        gSQL = QStringLiteral("Select Max(ListNo) as MaxNo from Store ");
-        long listNo = 1;
-        RecordsetPtr rs = gCnn->OpenRecordset(gSQL);
-        if (!rs->EOF_())
-            listNo = long(Val(valueText(rs->value(QStringLiteral("MaxNo"))))) + 1;
-        Record rec = newSTORE();
-        for (const char* f : {"ZoneNo", "StoreMgr", "CompName", "UBNo", "IPAddr", "Remark"})
-            rec.set(QLatin1String(f), QString());
-        rec.set(QStringLiteral("ListNo"), qlonglong(listNo));
-        rec.set(QStringLiteral("StoreID"), id);
-        rec.set(QStringLiteral("StoreName"), id);
-        rec.set(QStringLiteral("CompNo"), code);
-        rec.set(QStringLiteral("GOAL"), 0);
-        if (!ADD_STORE(rec, gCnn)) {
+        if (!AddNewStore(id, code, gCnn)) {
             frmMsg::instance().SHOWMSG(QStringLiteral("新增分店失敗"));
             continue;
         }
@@ -398,8 +366,8 @@ void fmEditStore::cmdUpdateStoreID_Click()
         // Every step in one transaction: a failure leaves every table as it was.
         bool ok = true;
         gCnn->BeginTrans();
-        for (const IdStep& step : kIdSteps) {
-            ok = UpdateStoreID(QLatin1String(step.table), oldID, newID, QLatin1String(step.column));
+        for (const auto& [table, column] : StoreIdSteps()) {
+            ok = UpdateStoreID(table, oldID, newID, column);
             if (!ok)
                 break;
         }

@@ -98,6 +98,7 @@ fmLoadData::fmLoadData(QWidget* parent)
     txtDir = new QLineEdit(this);
     txtDir->setObjectName(QStringLiteral("txtDir"));
     cmdSelectFile = button(QStringLiteral("..."), "cmdSelectFile");
+    cmdSelectFile->setFixedWidth(480 / kTwipsPerPixel);
     cmdLoadMenu = button(QStringLiteral("&E 執行轉檔"), "cmdLoadMenu");
     cmdLoadFile = button(QStringLiteral("&S 單檔載入"), "cmdLoadFile");
     cmdLog = button(QStringLiteral("&L 載入記錄"), "cmdLog");
@@ -262,6 +263,21 @@ bool fmLoadData::replaceTable(const QString& storeID, const QString& table, bool
     }
 }
 
+bool fmLoadData::readyToLoad()
+{
+    fgList->show();
+    fgLog->hide();
+    if (txtDir->text().isEmpty()) {
+        DispElaMsg(elaMsg, QStringLiteral("請先選擇目錄"));
+        return false;
+    }
+    if (fgList->Rows() <= 1) {
+        DispElaMsg(elaMsg, QStringLiteral("目錄下沒有載入資料檔"));
+        return false;
+    }
+    return true;
+}
+
 void fmLoadData::setRunning(bool running)
 {
     for (QPushButton* b : {cmdLoadMenu, cmdLoadFile, cmdSelectFile, cmdExit})
@@ -273,17 +289,9 @@ void fmLoadData::setRunning(bool running)
 void fmLoadData::cmdLoadMenu_Click()
 {
     try {
-        fgList->show();
-        fgLog->hide();
         fgLog->setRows(1);
-        if (txtDir->text().isEmpty()) {
-            DispElaMsg(elaMsg, QStringLiteral("請先選擇目錄"));
+        if (!readyToLoad())
             return;
-        }
-        if (fgList->Rows() <= 1) {
-            DispElaMsg(elaMsg, QStringLiteral("目錄下沒有載入資料檔"));
-            return;
-        }
         if (fgStore->Rows() <= fgStore->FixedRows()) {
             DispElaMsg(elaMsg, QStringLiteral("未設定分店"));
             return;
@@ -326,16 +334,8 @@ void fmLoadData::cmdLoadMenu_Click()
 void fmLoadData::cmdLoadFile_Click()
 {
     try {
-        fgList->show();
-        fgLog->hide();
-        if (txtDir->text().isEmpty()) {
-            DispElaMsg(elaMsg, QStringLiteral("請先選擇目錄"));
+        if (!readyToLoad())
             return;
-        }
-        if (fgList->Rows() <= 1) {
-            DispElaMsg(elaMsg, QStringLiteral("目錄下沒有載入資料檔"));
-            return;
-        }
         const int r = fgList->Row();
         if (r < 1 || r >= fgList->Rows()) {
             DispElaMsg(elaMsg, QStringLiteral("請先選擇載入資料檔"));

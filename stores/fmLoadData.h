@@ -74,6 +74,9 @@ private:
     // the loader); other failures roll back and reach the caller. `clearedLog`: the log row that
     // gets "資料清除筆數:" + the rows emptied, -1 for none.
     bool replaceTable(const QString& storeID, const QString& table, bool clear, int clearedLog, long& count);
+    // The file list shown, the log hidden, and the data folder and the list checked (each
+    // refusal on the status panel): true when a load may start.
+    bool readyToLoad();
     // The buttons while a load runs.
     void setRunning(bool running);
 };

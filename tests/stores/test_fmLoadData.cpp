@@ -104,6 +104,10 @@ TEST_P(LoadDataTest, FullLoadReplacesTheTablesOfTheStoresThatOpenAndMakesNoFile)
         w.cmdLoadMenu->click();
         list = grid(w.fgList);
         log = grid(w.fgLog);
+        // The window after the load, for a person to look at.
+        const QString out = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+        if (!out.isEmpty())
+            w.grab().save(out + QStringLiteral("/fmLoadData.png"));
     });
     QStringList expectedMarks{QStringLiteral("MENUTYPE|V|MENUTYPE.TXT")};
     QStringList expectedList{QStringLiteral("MENUTYPE|載入OK|2")};
