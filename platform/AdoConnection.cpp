@@ -1426,6 +1426,17 @@ pg_conn* Connection::pgHandle()
     return nullptr;
 }
 
+bool Connection::connectionLost()
+{
+    // The driver takes a connection that libpq found broken for closed; Close() was not called.
+    if (m_kind != DbKind::PostgreSQL || m_qtName.isEmpty())
+        return false;
+    if (!m_db.isOpen())
+        return true;
+    pg_conn* pg = pgHandle();
+    return pg && PQstatus(pg) == CONNECTION_BAD;
+}
+
 sqlite3* Connection::sqliteHandle()
 {
     if (m_kind != DbKind::SQLite || m_qtName.isEmpty() || !m_db.isOpen())

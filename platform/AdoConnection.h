@@ -144,6 +144,10 @@ public:
     void Open();
     void Close();
     bool isOpen() const;
+    // True when a connection that was opened (and not closed) can no longer reach its server
+    // (PostgreSQL: libpq found the connection broken, for instance after a server restart; the
+    // connection then reads as not open and every statement on it fails). Always false on SQLite.
+    bool connectionLost();
     // The ADO provider name: "MSDASQL", "SQLOLEDB", "Microsoft.Jet.OLEDB.4.0"; empty before Open.
     QString Provider() const;
     DbKind kind() const { return m_kind; }

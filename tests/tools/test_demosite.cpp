@@ -120,6 +120,7 @@ TEST_F(DemoSiteTest, OpensWithItsTablesAdminAndThreeReachableStores)
     EXPECT_EQ(QFileInfo(r.hqFile).canonicalFilePath(),
               QFileInfo(dir.filePath(QStringLiteral("ZEL/DATA/ZEL.MDB"))).canonicalFilePath());
     EXPECT_TRUE(demoSiteExists(options.root));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("DAT"))).isDir()); // the data folder beside the program's
     EXPECT_EQ(ReadINI(r.iniFile, QStringLiteral("PARAM"), QStringLiteral("DDSettleSeconds")),
               QStringLiteral("0"));
 

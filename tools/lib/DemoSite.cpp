@@ -263,7 +263,9 @@ DemoSiteResult buildDemoSite(const DemoSiteOptions& o)
     if (QFileInfo::exists(r.hqFile) && !o.replace)
         throw Error(QStringLiteral("A site exists already: ") + r.hqFile);
     const QString sql = scriptDir(o.sqlDir);
-    if (!QDir().mkpath(dataDir) || !QDir().mkpath(nativePath(r.exchangeDir)))
+    // The data folder DAT beside the program folder holds the record windows' grid layouts.
+    const QString programData = QDir::cleanPath(nativeRoot + QStringLiteral("/../DAT"));
+    if (!QDir().mkpath(dataDir) || !QDir().mkpath(nativePath(r.exchangeDir)) || !QDir().mkpath(programData))
         throw Error(QStringLiteral("Cannot create the folders under ") + nativeRoot);
 
     // Parameter file: the main database and the loader's settle time. Its cipher key (the

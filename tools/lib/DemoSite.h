@@ -9,6 +9,7 @@
 //   <root>\DATA\ZEL.MDB       headquarters database (SQLite standing in for the Jet file)
 //   <root>\DATA\STORE001.MDB  the store databases, one per store, named by STORE.CompNo and
 //   ...                        reached through QZ_APSYS (APID 'VK') with [DBNAME]
+//   <root>\..\DAT            the data folder beside the program folder (grid layout files)
 //   <root>\DDFILE\IN          exchange folder with one night of daily files of every store; the
 //                              stores' own folders become its siblings (<root>\DDFILE\001 ...)
 //
