@@ -614,7 +614,7 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
                 return;
             }
             const QString code = txtCompNo->text().trimmed();
-            if (!IsPlainDbCode(code)) {
+            if (!IsPlainDbCode(code, QStringLiteral("_"))) {
                 DispElaMsg(elaMsg, QStringLiteral("請輸入分店代碼(不可以有中文字)"));
                 return;
             }
@@ -626,33 +626,11 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
             }
             // The code names the new database: never the headquarters database, a system database
             // or a database that is already on the server.
-            bool taken = false;
-            for (const char* reserved : {"ZEL", "ZEL_2", "ZEL_3", "ZEL_4", "ZEL_5", "postgres", "template0",
-                                         "template1", "master", "model", "msdb", "tempdb"})
-                taken = taken || code.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0;
-            taken = taken || code.compare(fvDBName, Qt::CaseInsensitive) == 0;
-            if (!taken && gDBType == QLatin1String("PG_SQL"))
-                taken = !gCnn->OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ") +
-                                             QuotStr(code))
-                             ->EOF_();
-            if (taken) {
-                DispElaMsg(elaMsg,
-                           QStringLiteral("資料庫代號") + code + QStringLiteral("已存在或為系統資料庫"));
+            if (StoreDbCodeTaken(code, fvDBName, gDBType == QLatin1String("PG_SQL") ? gCnn : nullptr)) {
+                DispElaMsg(elaMsg, StoreDbCodeTakenText(code));
                 return;
             }
-            long listNo = 1;
-            RecordsetPtr rs = gCnn->OpenRecordset(QStringLiteral("Select Max(ListNo) as MaxNo from Store "));
-            if (!rs->EOF_())
-                listNo = long(Val(valueText(rs->value(QStringLiteral("MaxNo"))))) + 1;
-            Record rec = newSTORE();
-            for (const char* f : {"ZoneNo", "StoreMgr", "CompName", "UBNo", "IPAddr", "Remark"})
-                rec.set(QLatin1String(f), QString());
-            rec.set(QStringLiteral("ListNo"), qlonglong(listNo));
-            rec.set(QStringLiteral("StoreID"), storeID);
-            rec.set(QStringLiteral("StoreName"), storeID);
-            rec.set(QStringLiteral("CompNo"), code);
-            rec.set(QStringLiteral("GOAL"), 0);
-            if (!ADD_STORE(rec, gCnn)) {
+            if (!AddNewStore(storeID, code, gCnn)) {
                 DispElaMsg(elaMsg, QStringLiteral("新增分店失敗"));
                 return;
             }

@@ -26,6 +26,7 @@
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
 #include "shell/frmXXLogin.h"
+#include "stores/fmEditStore.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -690,7 +691,7 @@ void frmMenu::fgStore_Click()
 
 void frmMenu::menuAddStore_Click()
 {
-    notInstalled(menuAddStore->text());
+    fmEditStore::instance().ShowForm();
     fgStore->setRows(1);
     runStep(OnError::Ignore, QString(), [this] { LoadStoreList(); });
 }
