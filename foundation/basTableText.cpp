@@ -16,6 +16,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <exception>
 #include <filesystem>
 
 namespace zel {
@@ -373,7 +374,8 @@ constexpr int kOnTheWayLines = 400;
 const QString kBatchSavepoint = QStringLiteral("zel_loadtext");
 const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
 
-// The failure of one line, its line number put in front of the description.
+} // namespace
+
 [[noreturn]] void rethrowForLine(int lineNo, const QString& filePath)
 {
     const QString where = QStringLiteral("Line %1 of %2: ").arg(lineNo).arg(filePath);
@@ -387,6 +389,8 @@ const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
         throw Error(where + QString::fromLocal8Bit(e.what()));
     }
 }
+
+namespace {
 
 struct PendingRow
 {
@@ -891,50 +895,78 @@ int TableTextBatch::failedLine() const
     return d->loader.failedLine();
 }
 
+long loadTableTextFile(const QString& filePath, const QString& table, Connection& cnn,
+                       const TableTextLoadOptions& options)
+{
+    AnsiLineReader reader;
+    reader.open(filePath);
+    QString line;
+    if (!reader.readLine(line))
+        throw Error(QStringLiteral("Input past end of file: %1").arg(filePath), 62);
+
+    QStringList columns;
+    QVector<int> skipped; // positions of an RNo column, in ascending order
+    const QStringList names = line.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = TrimQuote(names[i].trimmed()).trimmed();
+        if (options.skipRNo && name.compare(QLatin1String("RNO"), Qt::CaseInsensitive) == 0)
+            skipped.append(int(i));
+        else
+            columns.append(name);
+    }
+    try {
+        checkedSqlName(table, QStringLiteral("Table name"));
+        const QStringList existing = cnn.tableColumns(table);
+        if (existing.isEmpty())
+            throw Error(QStringLiteral("table %1 does not exist").arg(table));
+        checkColumnNames(columns, existing);
+    } catch (...) {
+        rethrowForLine(1, filePath);
+    }
+    sys().processEvents();
+
+    TableTextLoader loader(cnn, table, columns, filePath);
+    loader.m_failFast = options.failFast && cnn.transactionDepth() > 0;
+    long lines = 0;
+    int lineNo = 1;
+    while (reader.readLine(line)) {
+        ++lineNo;
+        ++lines;
+        SqlValueList values;
+        try {
+            values = splitTableTextLine(line);
+        } catch (...) {
+            // The rows before the refused line go in first; a line among them that the database
+            // refuses is the first failure of the file.
+            const std::exception_ptr refused = std::current_exception();
+            if (loader.m_failFast)
+                loader.finish();
+            else
+                loader.flush();
+            try {
+                std::rethrow_exception(refused);
+            } catch (...) {
+                rethrowForLine(lineNo, filePath);
+            }
+        }
+        for (qsizetype k = skipped.size() - 1; k >= 0; --k)
+            if (skipped[k] < values.size())
+                values.remove(skipped[k]);
+        if (options.yieldPerBatch && loader.addSends())
+            sys().processEvents();
+        loader.add(lineNo, std::move(values));
+    }
+    loader.flush();
+    reader.close();
+    return lines;
+}
+
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count)
 {
     try {
         if (!cnn)
             throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
-        AnsiLineReader reader;
-        reader.open(filePath);
-        QString line;
-        if (!reader.readLine(line))
-            throw Error(QStringLiteral("Input past end of file: %1").arg(filePath), 62);
-
-        QStringList columns = line.split(QLatin1Char(','));
-        for (QString& name : columns)
-            name = TrimQuote(name.trimmed()).trimmed();
-        QStringList existing;
-        try {
-            checkedSqlName(table, QStringLiteral("Table name"));
-            existing = cnn->tableColumns(table);
-            if (existing.isEmpty())
-                throw Error(QStringLiteral("table %1 does not exist").arg(table));
-            checkColumnNames(columns, existing);
-        } catch (...) {
-            rethrowForLine(1, filePath);
-        }
-        sys().processEvents();
-
-        TableTextLoader loader(*cnn, table, columns, filePath);
-        long lines = 0;
-        int lineNo = 1;
-        while (reader.readLine(line)) {
-            ++lineNo;
-            ++lines;
-            SqlValueList values;
-            try {
-                values = splitTableTextLine(line);
-            } catch (...) {
-                loader.flush(); // the rows before the refused line go in
-                rethrowForLine(lineNo, filePath);
-            }
-            loader.add(lineNo, std::move(values));
-        }
-        loader.flush();
-        reader.close();
-        count = lines;
+        count = loadTableTextFile(filePath, table, *cnn);
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("LoadTextToDB"));

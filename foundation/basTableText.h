@@ -55,6 +55,29 @@ bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableT
 // INSERT statement of the last line loaded, or of the line that failed.
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count);
 
+// How loadTableTextFile reads a file.
+struct TableTextLoadOptions
+{
+    // A column named RNo (any letter case, at any position) is left out of the load, and so is
+    // the value at its position on every line.
+    bool skipRNo = false;
+    // For a caller that rolls its own transaction back after any failure (see TableTextBatch):
+    // a refused line leaves that transaction aborted on PostgreSQL.
+    bool failFast = false;
+    // Let the window system run as every batch of rows goes to the database (besides once after
+    // the column line).
+    bool yieldPerBatch = false;
+};
+// The load behind LoadTextToDB, with its checks and batches, that throws instead of reporting:
+// the failing line's number in front of the description (as rethrowForLine puts it). Returns
+// the number of data lines.
+long loadTableTextFile(const QString& filePath, const QString& table, Connection& cnn,
+                       const TableTextLoadOptions& options = {});
+
+// Rethrows the error being handled with "Line <lineNo> of <source>: " in front of its
+// description, keeping its kind and number.
+[[noreturn]] void rethrowForLine(int lineNo, const QString& source);
+
 // The bulk insert behind LoadTextToDB, for readers of other file formats: rows of checked
 // literals into the given columns of one table, in the order added. PostgreSQL through COPY,
 // SQLite through one prepared statement per batch, others one statement per row; with a
