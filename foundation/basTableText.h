@@ -42,6 +42,33 @@ bool saveTableTextInPlace(const std::function<RecordsetPtr()>& nextBatch, const 
 // The same for one result set, from its current record to its end.
 bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableTextFileOptions& options = {});
 
+// A query whose rows saveTableTextInPlace writes a batch at a time, for tables of any size: on
+// PostgreSQL read through a cursor from the server's text straight into the file's literals (a
+// column of a type other than text, integer, number, date and timestamp goes through result
+// sets), elsewhere through a RecordsetStream. Making it runs the query and reads the first
+// batch (DbError when that fails); the reading ends when it goes: the cursor closed, a
+// transaction that it began for the cursor (when the connection had none) rolled back.
+class TableTextQuery
+{
+public:
+    TableTextQuery(Connection& cnn, const QString& sql, int batchRows = 5000);
+    ~TableTextQuery();
+    TableTextQuery(const TableTextQuery&) = delete;
+    TableTextQuery& operator=(const TableTextQuery&) = delete;
+    // True when the query gave no row.
+    bool isEmpty() const;
+
+private:
+    friend bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
+                                     const TableTextFileOptions& options);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+// The file of the query's rows, read from its current batch on (see above); the bytes and the
+// failure handling of the other forms.
+bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
+                          const TableTextFileOptions& options = {});
+
 // Inserts every data line of the file into the table on the connection, in file order; count
 // receives the number of data lines when all went in. Every value must be one SQL literal
 // (NULL, TRUE, FALSE, a number or a text in apostrophes), the table and the column names plain

@@ -97,8 +97,7 @@ bool exportTable(const ConnectionPtr& conn, const QString& folder, const QString
         ErrorLog(QStringLiteral("bmZELIO_ExportData"));
     }
 
-    std::unique_ptr<RecordsetStream> stream;
-    RecordsetPtr first;
+    std::unique_ptr<TableTextQuery> query;
     try {
         if (!conn)
             throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
@@ -107,31 +106,24 @@ bool exportTable(const ConnectionPtr& conn, const QString& folder, const QString
         if (!where.isEmpty())
             gSQL += QStringLiteral(" ") + where;
         gSQL += QStringLiteral(" ORDER BY RNo");
-        stream = conn->OpenRecordsetStream(gSQL, kExportBatchRows);
-        first = stream->next();
+        query = std::make_unique<TableTextQuery>(*conn, gSQL, kExportBatchRows);
     } catch (...) {
         ErrorLog(QStringLiteral("bmZELIO_ExportData"));
-        stream.reset();
+        query.reset();
         removeTarget();
         msg = QStringLiteral("無法開啟,Table:") + table;
         return false;
     }
-    if (!first) {
-        stream.reset();
+    if (query->isEmpty()) {
+        query.reset();
         removeTarget();
         msg = QStringLiteral("無資料,Table:") + table;
         return true;
     }
     TableTextFileOptions options;
     options.ownerOnly = ownerOnly;
-    const bool written = saveTableTextInPlace(
-        [&]() -> RecordsetPtr {
-            if (first)
-                return std::move(first);
-            return stream->next();
-        },
-        target, options);
-    runStep(OnError::Log, QStringLiteral("bmZELIO_ExportData"), [&] { stream->close(); });
+    const bool written = saveTableTextInPlace(*query, target, options);
+    query.reset();
     if (!written) {
         removeTarget();
         msg = QStringLiteral("轉檔失敗,Table:") + table;
