@@ -124,8 +124,9 @@ void fmZELUpdate::cmdImportZELData_Click()
             if (folder.isEmpty())
                 return;
             // Every table named by a file is emptied before its rows are loaded.
-            if (!frmSure::instance().SHOWMSG(QStringLiteral("資料檔同名的資料表將先清空再轉入") + fvDBName +
-                                                 QStringLiteral("資料庫, 是否繼續作業?"),
+            if (!frmSure::instance().SHOWMSG(fvDBName +
+                                                 QStringLiteral("資料庫中與資料檔同名的資料表將先清空再轉入, "
+                                                                "是否繼續作業?"),
                                              QStringLiteral("訊息視窗"), QStringLiteral("Y"), nullptr,
                                              QStringLiteral("確定"), QStringLiteral("取消"))) {
                 cancelled = true;
