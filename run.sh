@@ -1,11 +1,38 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and starts the headquarters program.
+# Installs what is missing, builds what it starts (the two programs and the tools it runs) and
+# starts the headquarters program.
 set -euo pipefail
 cd "$(dirname "$0")"
 bash tools/install-deps.sh
 BUILD=${ZEL_BUILD_DIR:-build}
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD" -j"$(nproc)"
+JOBS=${ZEL_JOBS:-$(nproc)}
+
+# A runtime folder of its own when the session gives none, removed when the program ends.
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zel-run.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  mkdir -m 700 "$WORK/runtime"
+  export XDG_RUNTIME_DIR="$WORK/runtime"
+fi
+
+# One progress line while it builds; the whole output only when the build fails.
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$WORK/configure.log" 2>&1 ||
+  { cat "$WORK/configure.log" >&2; exit 1; }
+progress() {
+  local line
+  while IFS= read -r line; do
+    case "$line" in
+      \[*/*\]*) printf '\rbuilding %s ' "${line%%]*}]" >&2 ;;
+    esac
+  done
+  printf '\r%-40s\r' '' >&2
+}
+if ! cmake --build "$BUILD" -j"$JOBS" --target ZEL ZELUpdate ZELMenuFile buildMsgCatalog zel-demo-site 2>&1 |
+    tee "$WORK/build.log" | progress; then
+  cat "$WORK/build.log" >&2
+  exit 1
+fi
+
 # The program folder D:\ZEL, where drive D is mapped (ZEL_DRIVE_D, default ~/zel/D). The first
 # run builds the demo site there (its headquarters database file marks it) and prints the ADMIN
 # password; the program is installed beside its parameter file ZEL.INI and started from there.
@@ -18,4 +45,6 @@ if [ ! -f "$ZEL_HOME/DATA/ZEL.MDB" ] &&
   "$BUILD/tools/zel-demo-site" --root 'D:\ZEL'
 fi
 bash tools/install-programs.sh "$BUILD" >/dev/null
-exec "$ZEL_HOME/ZEL" "$@"
+status=0
+"$ZEL_HOME/ZEL" "$@" || status=$?
+exit $status

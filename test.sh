@@ -10,14 +10,28 @@ JOBS=${ZEL_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$BUILD" -j"$JOBS"
 
+# The tests run with a temporary folder of their own (TMPDIR) and a runtime folder of their own;
+# whatever a test leaves in the temporary folder fails the run.
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/zel-test-run.XXXXXX")
+mkdir -m 700 "$WORK/tmp" "$WORK/runtime"
+
 started=""
+cleanup() {
+  if [ -n "$started" ]; then bash tools/test-postgres.sh stop || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
 if [ -z "${ZEL_TEST_PG:-}" ]; then
   eval "$(bash tools/test-postgres.sh start)"
   started=yes
 fi
-cleanup() { if [ -n "$started" ]; then bash tools/test-postgres.sh stop || true; fi; }
-trap cleanup EXIT
 
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
-chmod 700 "$XDG_RUNTIME_DIR"
-ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" "$@"
+status=0
+TMPDIR="$WORK/tmp" XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$WORK/runtime} \
+  ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" "$@" || status=$?
+if [ -n "$(ls -A "$WORK/tmp")" ]; then
+  echo "test.sh: the tests left these in their temporary folder:" >&2
+  ls -A "$WORK/tmp" | sed 's/^/  /' >&2
+  status=1
+fi
+exit $status

@@ -21,6 +21,14 @@ QString literal(const Column& c, const Record& record)
         return SqlNumber(v);
     case Kind::Date:
         return QuotDate(v);
+    case Kind::Exact: {
+        QString text = valueText(v);
+        if (text.contains(QChar(0)))
+            throw Error(QStringLiteral("%1 holds the character with code 0, which the database cannot store")
+                            .arg(QString::fromLatin1(c.name)),
+                        5);
+        return QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    }
     }
     return QuotStr(v);
 }

@@ -11,8 +11,11 @@
 namespace zel::framework {
 
 // How a record field becomes SQL: text through QuotStr, a number read by Val() and written
-// bare (a Null field fails), a date through QuotDate (NULL when it is no date).
-enum class Kind { Text, Number, Date };
+// bare (a Null field fails), a date through QuotDate (NULL when it is no date), exact text as
+// the record gives it (apostrophes doubled, nothing trimmed: enciphered passwords, whose first
+// or last character may be a blank; a text holding the character of code 0 fails, since no
+// database keeps it).
+enum class Kind { Text, Number, Date, Exact };
 
 struct Column
 {

@@ -12,10 +12,11 @@ using framework::Kind;
 const QString kTable = QStringLiteral("QZ_APSYS");
 constexpr framework::Column kColumns[] = {{"APID", Kind::Text},          {"APName", Kind::Text},
                                           {"DBServer", Kind::Text},      {"DBName", Kind::Text},
-                                          {"ADOCntStr", Kind::Text},     {"DBPWD", Kind::Text},
+                                          {"ADOCntStr", Kind::Text},     {"DBPWD", Kind::Exact},
                                           {"ServerPath", Kind::Text},    {"ClientPath", Kind::Text},
                                           {"ClientEXEPath", Kind::Text}, {"Remark", Kind::Text}};
-// The update keeps the stored password.
+// The password is stored as the record gives it (an enciphered text may begin or end with a
+// blank); the update keeps the stored password.
 constexpr framework::Column kUpdateColumns[] = {
     {"APID", Kind::Text},       {"APName", Kind::Text},        {"DBServer", Kind::Text},
     {"DBName", Kind::Text},     {"ADOCntStr", Kind::Text},     {"ServerPath", Kind::Text},

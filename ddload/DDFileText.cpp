@@ -305,6 +305,48 @@ void loadMenuSections(Connection& cnn, const QString& path, const QString& sourc
     reader.close();
 }
 
+const QVector<DDTxnTable>& ddTxnTables()
+{
+    auto t = [](const char* name, const char* date, bool hq, bool store) {
+        return DDTxnTable{QString::fromLatin1(name),
+                          QString::fromLatin1(date),
+                          QStringLiteral("StoreID"),
+                          hq,
+                          store,
+                          false,
+                          false};
+    };
+    static const QVector<DDTxnTable> tables = [&] {
+        QVector<DDTxnTable> v = {t("M_CHECK", "OPDate", true, true),   t("OCHECK", "OPDate", true, true),
+                                 t("ORDERH", "OPDate", false, true),   t("ORDERI", "OPDate", false, true),
+                                 t("INVOICE", "OPDate", false, true),  t("M_SLIP", "OPDate", true, true),
+                                 t("MATRPT", "OPDate", true, true),    t("ProdRPT", "ProdDate", true, true),
+                                 t("ProdH", "OPDate", true, true),     t("prodi", "OPDate", true, true),
+                                 t("VCardLog", "TxnDate", true, true), t("UCardLog", "opdate", true, true),
+                                 t("TK_H", "TKDateS", true, false),    t("TK_I", "", false, false),
+                                 t("PO_H", "", false, true),           t("PO_I", "", false, true),
+                                 t("PUNCHCARD", "OPDate", true, true), t("MATIO", "OPDate", true, true)};
+        for (DDTxnTable& e : v) {
+            if (e.name == QLatin1String("VCardLog")) {
+                e.storeColumn = QStringLiteral("TxnDept");
+                e.storeInBoth = true;
+            }
+            e.merged = e.name == QLatin1String("TK_I");
+        }
+        return v;
+    }();
+    return tables;
+}
+
+const DDTxnTable* ddTxnTable(QStringView name)
+{
+    const QStringView n = name.trimmed();
+    for (const DDTxnTable& e : ddTxnTables())
+        if (n.compare(e.name, Qt::CaseInsensitive) == 0)
+            return &e;
+    return nullptr;
+}
+
 QString ddStoreIdOf(const QString& fileName)
 {
     const qsizetype u = fileName.indexOf(QLatin1Char('_'), 1);

@@ -67,6 +67,34 @@ private:
     QSet<QString> m_done;                 // tables of an earlier schema of the search path
 };
 
+// The store transaction tables that a store-day file loads, and how the day clearing finds a
+// store-day's rows in each: by the day of the date column (a row of the store-day is one dated
+// from 00:00 of the day up to the next day), in the headquarters limited by the store column,
+// in the store database without a store condition unless storeInBoth. A section of any other
+// table is not loaded. The names match without regard to case, as the catalogue's do.
+struct DDTxnTable
+{
+    QString name;        // as the day clearing spells it
+    QString dateColumn;  // empty: the table has none (its rows are recorded, see DDLoadRow)
+    QString storeColumn; // StoreID, or TxnDept for VCardLog
+    bool clearHq;        // the day clearing deletes the store-day in the headquarters database
+    bool clearStore;     // ... and in the store database
+    bool storeInBoth;    // the store column limits the store database's clearing too
+    bool merged;         // TK_I: merged ticket by ticket, never cleared
+};
+const QVector<DDTxnTable>& ddTxnTables();
+// The entry of a section's table name (trimmed); nullptr for a table that is not loaded.
+const DDTxnTable* ddTxnTable(QStringView name);
+
+// The table, in the headquarters and in every store database, that records the rows a store-day
+// file loaded which its day clearing would not find again: rows dated on another day (an item
+// entered late for the day before, a card transaction after midnight), rows of another store in
+// the headquarters, and the rows of tables without a date column. Columns StoreID, OPDate (the
+// file's store-day), TableName (as in ddTxnTables) and RowNo (the row's RNo). A reload of the
+// store-day deletes those rows and their records first, and the day clearing of every other
+// store-day leaves the recorded rows alone.
+inline const QString kDDLoadRowTable = QStringLiteral("DDLoadRow");
+
 // Loads a menu file, a file of TABLECSV sections, into the connection. Each section's marker
 // names its table, a plain name of a table the database holds; the table is emptied, then the
 // section's value lines go in under its column line (plain names of that table's columns), every

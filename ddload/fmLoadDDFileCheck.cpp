@@ -9,6 +9,7 @@
 #include "platform/FlexGrid.h"
 #include "platform/ReportEngine.h"
 #include "platform/StatusPanel.h"
+#include "platform/SystemLocale.h"
 #include "platform/SystemServices.h"
 #include "platform/WinPath.h"
 
@@ -265,9 +266,8 @@ void fmLoadDDFile::cmdPrintEV_Click()
         vsp->setFontBold(false);
         vsp->setCurrentY(vsp->CurrentY() + 200);
         vsp->setTableSeparators(QStringLiteral("|;"));
-        const QLocale locale = QLocale::system();
-        const QString range = QStringLiteral("統計期間: ") + locale.toString(first, QLocale::ShortFormat) +
-                              QStringLiteral(" 至 ") + locale.toString(last, QLocale::ShortFormat);
+        const QString range = QStringLiteral("統計期間: ") + locale::shortDate(first) +
+                              QStringLiteral(" 至 ") + locale::shortDate(last);
         vsp->Paragraph(range);
         report.AddFGLine(range);
         vsp->setCurrentY(vsp->CurrentY() + 50);

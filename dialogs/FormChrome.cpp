@@ -213,9 +213,28 @@ BusyPointer::BusyPointer() : m_was(sys().isBusyPointer())
     sys().setBusyPointer(true);
 }
 
+BusyPointer::BusyPointer(QWidget* window) : m_window(window), m_forWindow(window != nullptr)
+{
+    if (!window) {
+        m_was = sys().isBusyPointer();
+        sys().setBusyPointer(true);
+        return;
+    }
+    m_windowHadCursor = window->testAttribute(Qt::WA_SetCursor);
+    m_windowShape = window->cursor().shape();
+    window->setCursor(Qt::WaitCursor);
+}
+
 BusyPointer::~BusyPointer()
 {
-    sys().setBusyPointer(m_was);
+    if (!m_forWindow) {
+        sys().setBusyPointer(m_was);
+    } else if (m_window) { // the window may have gone while the handler ran
+        if (m_windowHadCursor)
+            m_window->setCursor(m_windowShape);
+        else
+            m_window->unsetCursor();
+    }
 }
 
 int MsgBox(const QString& text, int buttons, MsgIcon icon)

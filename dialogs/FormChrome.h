@@ -115,17 +115,24 @@ private:
 };
 
 // The hourglass pointer while a handler works: on when made, back to what it was when the
-// handler leaves by any path (a return, an error).
+// handler leaves by any path (a return, an error). Made without a window it is the program's
+// pointer, over every window; made with one, it is that window's own pointer, so that a box or a
+// window that the handler opens over it keeps the arrow.
 class BusyPointer
 {
 public:
     BusyPointer();
+    explicit BusyPointer(QWidget* window);
     ~BusyPointer();
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 
 private:
-    bool m_was;
+    bool m_was = false;
+    QPointer<QWidget> m_window;
+    bool m_forWindow = false;
+    bool m_windowHadCursor = false;
+    Qt::CursorShape m_windowShape = Qt::ArrowCursor;
 };
 
 // The message and question boxes of the windows: the text goes into gMsg first, the box carries

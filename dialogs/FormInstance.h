@@ -18,6 +18,20 @@ public:
         return *s_form;
     }
     static bool isLoaded() { return !s_form.isNull(); }
+    // Whether `form` is the window held here (not one that a caller made of its own).
+    static bool holds(const Form* form) { return form && s_form.data() == form; }
+    // A window of the main menu's entries: loaded when needed, shown modally with `owner` as its
+    // owner, and unloaded once it has closed, so that the next use loads it afresh.
+    static void showModal(QWidget* owner)
+    {
+        Form& form = get();
+        if (owner && form.parentWidget() != owner)
+            form.setParent(owner, form.windowFlags());
+        const QPointer<Form> shown(&form);
+        form.exec();
+        if (holds(shown.data()))
+            unload();
+    }
     static void unload()
     {
         Form* form = s_form.data();

@@ -4,7 +4,9 @@
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "platform/FlexGrid.h"
+#include "platform/SystemLocale.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,9 +82,12 @@ frmFgDate::frmFgDate()
     fgCal = new FlexGrid(this);
     fgCal->setObjectName(QStringLiteral("fgCal"));
     place(fgCal, 30, 570, 6975, 4455);
-    // Five or six week rows fill the visible height: no scroll bars.
+    // Five or six week rows fill the visible height: no scroll bars, and the month never scrolls
+    // to bring its selected day into view (the rows' twips round to a few pixels more than the
+    // grid shows, which scrolled a day in the last row one whole row down, out of the first week).
     fgCal->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fgCal->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fgCal->setAutoScroll(false);
     fgCal->setFontSize(14);
     fgCal->setFixedRows(1);
     fgCal->setCols(7);
@@ -121,7 +126,7 @@ void frmFgDate::DoCalendar(const QDate& date)
 {
     try {
         const int d = date.day();
-        lblDate->setText(valueText(date));
+        lblDate->setText(locale::shortDate(date));
         const QDate first(date.year(), date.month(), 1);
         const int dayCount = int(first.daysTo(first.addMonths(1)));
         const int c0 = first.dayOfWeek() % 7; // Sunday 0 .. Saturday 6
@@ -152,15 +157,19 @@ void frmFgDate::DoCalendar(const QDate& date)
         Label1->setText(QString::number(year) + QStringLiteral("年 ") + QString::number(date.month()) +
                         QStringLiteral("月"));
 
-        const int gridHeight = form::twips(fgCal->height());
+        // The week rows share the height that the grid shows below its header (inside its
+        // border), in whole pixels, so that all W rows are in sight at once.
+        const int shownPx = fgCal->height() - 2 * fgCal->frameWidth() - fgCal->horizontalHeader()->height();
+        const int rowPx = std::max(1, shownPx / weeks);
         const int gridWidth = form::twips(fgCal->width());
         for (int r = 1; r <= 6; ++r)
-            fgCal->setRowHeight(r, (gridHeight - fgCal->RowHeight(0)) / weeks);
+            fgCal->setRowHeight(r, rowPx * 15);
         for (int c = 0; c < 7; ++c)
             fgCal->setColWidth(c, gridWidth / 7);
 
         fgCal->setRow(dayRow);
         fgCal->setCol(dayCol);
+        fgCal->setTopRow(1);
     } catch (...) {
         ErrorReport(QStringLiteral("DoCalendar"));
     }

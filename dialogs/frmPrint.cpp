@@ -10,6 +10,7 @@
 #include "platform/ReportEngine.h"
 #include "platform/ReportPreview.h"
 #include "platform/StatusPanel.h"
+#include "platform/SystemLocale.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
 #include "platform/WinPath.h"
@@ -87,6 +88,19 @@ frmPrint::SaveFileDialog& saveDialogHook()
 bool chosenPath(const QString& path)
 {
     return path.contains(QLatin1Char('\\')) || path.contains(QLatin1Char('/'));
+}
+
+// A file name chosen without an extension gets the export's own ("報表" becomes "報表.csv"), so
+// the file opens with its program and the two exports of one report never write the same file.
+QString withExtension(const QString& path, const QString& extension)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char('/')));
+    QString name = path.mid(slash + 1);
+    if (name.contains(QLatin1Char('.')) && !name.endsWith(QLatin1Char('.')))
+        return path;
+    while (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return path.left(slash + 1) + name + extension;
 }
 
 QList<QStringList> gridRows(const FlexGrid& grid, bool trimmed)
@@ -372,9 +386,10 @@ QString frmPrint::askSavePath(const QString& filter)
 void frmPrint::cmdSaveDoc_Click()
 {
     try {
-        const QString path = askSavePath(kCsvFilter);
+        QString path = askSavePath(kCsvFilter);
         if (!chosenPath(path))
             return;
+        path = withExtension(path, QStringLiteral(".csv"));
         writeCommaText(path);
     } catch (...) {
         ErrorReport(QStringLiteral("frmPrint_cmdSaveDoc_Click"));
@@ -384,9 +399,10 @@ void frmPrint::cmdSaveDoc_Click()
 void frmPrint::cmdSaveXLS_Click()
 {
     try {
-        const QString path = askSavePath(kXlsxFilter);
+        QString path = askSavePath(kXlsxFilter);
         if (!chosenPath(path))
             return;
+        path = withExtension(path, QStringLiteral(".xlsx"));
         const QString native = nativePath(path);
         const QString templ = resolvePath(programDir() + QStringLiteral("/Report.xlsx"));
         if (QFileInfo(templ).isFile()) {
@@ -494,8 +510,8 @@ void frmPrint::vsp_EndDoc()
     int overlay = 0;
     try {
         const int n = vsp->PageCount();
-        const QString printed = QStringLiteral("列印時間: ") +
-                                QDateTime::currentDateTime().toString(QStringLiteral("yyyy/M/d HH:mm:ss"));
+        const QString printed =
+            QStringLiteral("列印時間: ") + locale::generalDate(QDateTime::currentDateTime());
         for (int i = 1; i <= n; ++i) {
             vsp->StartOverlay(i);
             overlay = i;

@@ -86,6 +86,13 @@ QString trimSpaces(const QString& s)
 
 // ---- connections and the dialect -----------------------------------------------------------
 
+void ReleaseConnections()
+{
+    gRS.reset();
+    gCnn.reset();
+    Connection::closeAll();
+}
+
 bool ConnectADO(const QString& connStr, ConnectionPtr& cnn, const QVariant& commandTimeout)
 {
     try {

@@ -9,6 +9,11 @@
 namespace zel {
 
 bool ConnectADO(const QString& connStr, ConnectionPtr& cnn, const QVariant& commandTimeout = QVariant());
+// Lets go of the program's connections on its way out: gCnn and the shared recordset, and every
+// connection still open anywhere (store connections, the copies that forms and the aggregation
+// keep, the message catalogue's) closed. Every way out of both programs calls it before the
+// program ends, so that no connection goes after Qt SQL's own state.
+void ReleaseConnections();
 // A null connection means gCnn. A given dbKey replaces the key derived from the connection.
 void SetDBType(const ConnectionPtr& cnn = nullptr, const QString& dbKey = QString());
 QVariant QuotVar(const QVariant& value);

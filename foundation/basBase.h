@@ -98,6 +98,15 @@ QString HexOut(const QString& text);
 // file (the enciphered form of the site's database password).
 QString DefaultDBPwd();
 
+// Whether the cipher text of a password (Encrypt with the cipher key) can be stored and read
+// back exactly. Enciphered passwords are kept byte for byte, blanks and quotes included, but
+// some cannot be kept at all: a parameter file holds no line break, a database text no character
+// with code 0, and a text that does not decipher back to the password (a character that the code
+// page cannot take) is no use anywhere. Callers refuse such a password before they write.
+enum class CipherProblem { None, NotReversible, LineBreak, CodeZero };
+enum class CipherStore { ParameterFile, Database };
+CipherProblem cipherStoreProblem(const QString& password, const QString& cipherText, CipherStore where);
+
 // ---- program self-update -------------------------------------------------------------------
 bool UpdateDirFiles(const QString& sourceDir, const QString& targetDir);
 void UpdateAP(const QString& updateRoot, const QString& targetRoot = QString());

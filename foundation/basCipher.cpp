@@ -68,6 +68,25 @@ QString DefaultDBPwd()
     return value.isEmpty() ? Encrypt(kDefaultDBPassword, kDefaultCipherKey) : value;
 }
 
+CipherProblem cipherStoreProblem(const QString& password, const QString& cipherText, CipherStore where)
+{
+    if (password.isEmpty())
+        return CipherProblem::None;
+    QString back;
+    try {
+        back = xorCipher(cipherText, CipherKey());
+    } catch (...) {
+    }
+    if (cipherText.size() != password.size() || back != password)
+        return CipherProblem::NotReversible;
+    if (where == CipherStore::ParameterFile &&
+        (cipherText.contains(QLatin1Char('\n')) || cipherText.contains(QLatin1Char('\r'))))
+        return CipherProblem::LineBreak;
+    if (where == CipherStore::Database && cipherText.contains(QChar(0)))
+        return CipherProblem::CodeZero;
+    return CipherProblem::None;
+}
+
 QString Encrypt(const QString& text, const QString& key)
 {
     try {

@@ -5,7 +5,9 @@
 
 #include <QAtomicInteger>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
@@ -168,6 +170,34 @@ int parsePort(const QString& text, int defaultPort)
             QStringLiteral("Invalid port number \"%1\" in the connection string").arg(text.trimmed()));
     return port;
 }
+
+} // namespace
+
+PgServerName splitPgServer(const QString& server)
+{
+    const QString s = server.trimmed();
+    PgServerName out{s, QString()};
+    if (s.isEmpty() || s.startsWith(u'/'))
+        return out;
+    if (s.startsWith(u'[')) {
+        const qsizetype close = s.indexOf(u']');
+        if (close > 0) {
+            out.host = s.mid(1, close - 1);
+            const QString rest = s.mid(close + 1);
+            if (rest.startsWith(u':'))
+                out.port = rest.mid(1).trimmed();
+        }
+        return out;
+    }
+    const qsizetype colon = s.indexOf(u':');
+    if (colon < 0 || s.indexOf(u':', colon + 1) >= 0)
+        return out; // no port, or an IPv6 address without brackets
+    out.host = s.left(colon).trimmed();
+    out.port = s.mid(colon + 1).trimmed();
+    return out;
+}
+
+namespace {
 
 // Stops a running SQLite statement when the connection's deadline has passed.
 int sqliteProgress(void* deadline)
@@ -656,11 +686,48 @@ QString Connection::odbcConnectionString(const QString& adoConnStr)
 
 // ---- Connection: open and close -------------------------------------------------------------
 
-Connection::Connection() = default;
+namespace {
+// Every Connection object alive, for closeAll. Never destroyed: connections still held by static
+// objects unregister themselves while the program ends.
+struct LiveConnections
+{
+    QMutex mutex;
+    QSet<Connection*> set;
+};
+LiveConnections& liveConnections()
+{
+    static auto* live = new LiveConnections;
+    return *live;
+}
+} // namespace
+
+Connection::Connection()
+{
+    LiveConnections& live = liveConnections();
+    QMutexLocker lock(&live.mutex);
+    live.set.insert(this);
+}
 
 Connection::~Connection()
 {
+    {
+        LiveConnections& live = liveConnections();
+        QMutexLocker lock(&live.mutex);
+        live.set.remove(this);
+    }
     dropQtDatabase();
+}
+
+void Connection::closeAll()
+{
+    QList<Connection*> open;
+    {
+        LiveConnections& live = liveConnections();
+        QMutexLocker lock(&live.mutex);
+        open = live.set.values();
+    }
+    for (Connection* c : open)
+        c->Close();
 }
 
 void Connection::setCommandTimeout(int seconds)
@@ -751,8 +818,12 @@ void Connection::dropQtDatabase()
 
 void Connection::openPostgres(const QMap<QString, QString>& attrs)
 {
-    const QString host = attribute(attrs, {"SERVER", "SERVERNAME", "HOST"});
-    const int port = parsePort(attribute(attrs, {"PORT"}), kDefaultPgPort);
+    // A port after a colon in the server name comes before PORT: the stored strings keep
+    // "PORT=5432" as the system writes them, and a site on another port names it with the server.
+    const PgServerName server = splitPgServer(attribute(attrs, {"SERVER", "SERVERNAME", "HOST"}));
+    const QString host = server.host;
+    const int port =
+        parsePort(server.port.isEmpty() ? attribute(attrs, {"PORT"}) : server.port, kDefaultPgPort);
     const QString database = attribute(attrs, {"DATABASE", "DB"});
     const QString user = attribute(attrs, {"UID", "USERNAME", "USER ID"});
     const auto pwdIt = attrs.constFind(QStringLiteral("PWD")) != attrs.constEnd()
@@ -1452,6 +1523,17 @@ pg_conn* Connection::pgHandle()
     if (v.isValid() && (qstrcmp(v.typeName(), "pg_conn*") == 0 || qstrcmp(v.typeName(), "PGconn*") == 0))
         return *static_cast<pg_conn* const*>(v.constData());
     return nullptr;
+}
+
+bool Connection::connectionLost()
+{
+    // The driver takes a connection that libpq found broken for closed; Close() was not called.
+    if (m_kind != DbKind::PostgreSQL || m_qtName.isEmpty())
+        return false;
+    if (!m_db.isOpen())
+        return true;
+    pg_conn* pg = pgHandle();
+    return pg && PQstatus(pg) == CONNECTION_BAD;
 }
 
 sqlite3* Connection::sqliteHandle()

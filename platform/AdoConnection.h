@@ -3,7 +3,8 @@
 //
 // A connection is opened from the ADO connection string that the system builds and stores:
 //  - "DRIVER={PostgreSQL Unicode};SERVER=..;PORT=..;DATABASE=..;UID=..;PWD=.." opens PostgreSQL
-//    (QPSQL) and reports the provider "MSDASQL";
+//    (QPSQL) and reports the provider "MSDASQL"; a port after a colon in SERVER ("127.0.0.1:5442")
+//    is taken over PORT (see splitPgServer);
 //  - "Provider=SQLOLEDB;Data Source=..;Initial Catalog=..;User ID=..;Password=.." opens SQL Server
 //    through QODBC and FreeTDS and reports "SQLOLEDB";
 //  - "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=<file>" opens the SQLite file that stands in for
@@ -44,6 +45,17 @@ enum AdoType {
     adDBTimeStamp = 135, adVarChar = 200, adLongVarChar = 201, adVarWChar = 202, adLongVarWChar = 203,
     adVarBinary = 204, adLongVarBinary = 205
 };
+
+// A PostgreSQL server name as a site types and stores it: the host, and the port when the name
+// carries one after a colon ("127.0.0.1:5442", "dbhost:5442", "[::1]:5442"). A name without a
+// colon, a socket folder ("/run/postgresql") and a bare IPv6 address ("::1") carry no port, so
+// the port text is empty. The port text is not checked here (the connection refuses a bad one).
+struct PgServerName
+{
+    QString host;
+    QString port;
+};
+PgServerName splitPgServer(const QString& server);
 
 // Which database engine stands behind a connection.
 enum class DbKind { None, PostgreSQL, SQLite, SqlServer };
@@ -133,6 +145,10 @@ public:
     void Open();
     void Close();
     bool isOpen() const;
+    // True when a connection that was opened (and not closed) can no longer reach its server
+    // (PostgreSQL: libpq found the connection broken, for instance after a server restart; the
+    // connection then reads as not open and every statement on it fails). Always false on SQLite.
+    bool connectionLost();
     // The ADO provider name: "MSDASQL", "SQLOLEDB", "Microsoft.Jet.OLEDB.4.0"; empty before Open.
     QString Provider() const;
     DbKind kind() const { return m_kind; }
@@ -179,6 +195,13 @@ public:
     void sendScript(const QString& sql);
     QVector<QStringList> takeScriptRows();
     QVector<QStringList> scriptRows(const QString& sql);
+
+    // Closes every connection of the program that is still open. A program calls it on its
+    // way out, on every path (the end of main, std::exit), while Qt SQL's own state still
+    // exists: a connection closed later, when the holders of the last copies go in the static
+    // destructors, would touch that state after it is gone. A closed connection holds nothing of
+    // Qt SQL, so its holders may go in any order afterwards.
+    static void closeAll();
 
     // The underlying handles, for bulk work.
     QSqlDatabase& database() { return m_db; }

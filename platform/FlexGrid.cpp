@@ -780,6 +780,8 @@ void FlexGrid::setExplorerBarSort(bool on)
 {
     m_explorerSort = on;
     horizontalHeader()->setSortIndicatorShown(on);
+    // No column shows the mark until a header click has sorted by it.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     m_sortCol = -1;
 }
 

@@ -9,6 +9,11 @@
 #include <QStringDecoder>
 #include <vector>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace zel::profile {
 
 namespace {
@@ -119,13 +124,85 @@ Location locate(const std::vector<Line>& lines, const QString& section, const QS
     return loc;
 }
 
+// The regular file that a profile path names (a link followed to its target), or the reason
+// why the path names none that may be read or replaced.
+struct Target
+{
+    QString path;        // the file to read and replace (the link's target for a link)
+    bool exists = false; // false: a missing file in an existing folder
+    struct stat st = {};
+    QString problem;
+    bool tooLarge = false; // a regular file over the limit: its first 1 MB is read, it is never replaced
+};
+
+Target target(const QString& native)
+{
+    Target t;
+    t.path = native;
+    if (native.isEmpty()) {
+        t.problem = QStringLiteral("no file is named");
+        return t;
+    }
+    const QByteArray name = QFile::encodeName(native);
+    struct stat link = {};
+    if (::lstat(name.constData(), &link) != 0) {
+        const QString folder = QFileInfo(native).absolutePath();
+        if (!QFileInfo(folder).isDir())
+            t.problem = QStringLiteral("%1: the folder %2 does not exist").arg(native, folder);
+        return t;
+    }
+    if (S_ISLNK(link.st_mode)) {
+        const QString to = QFileInfo(native).canonicalFilePath();
+        if (to.isEmpty()) {
+            t.problem = QStringLiteral("%1 is a link to %2, which does not exist")
+                            .arg(native, QFileInfo(native).symLinkTarget());
+            return t;
+        }
+        t.path = to;
+    }
+    if (::stat(QFile::encodeName(t.path).constData(), &t.st) != 0) {
+        t.problem = QStringLiteral("%1 cannot be read").arg(native);
+        return t;
+    }
+    if (S_ISDIR(t.st.st_mode))
+        t.problem = QStringLiteral("%1 is a folder, not a parameter file").arg(native);
+    else if (!S_ISREG(t.st.st_mode))
+        t.problem = QStringLiteral("%1 is not a regular file (a device, a pipe or a socket)").arg(native);
+    else if (t.st.st_size > kMaxFileBytes) {
+        t.problem = QStringLiteral("%1 is larger than 1 MB, which no parameter file is").arg(native);
+        t.tooLarge = true;
+    }
+    t.exists = true;
+    return t;
+}
+
+// At most kMaxFileBytes of a regular file; a pipe or a device is never opened for reading (the
+// open does not wait for a writer, and what it opened is checked before anything is read).
 bool readFile(const QString& native, QByteArray* bytes)
 {
-    QFile file(native);
-    if (QFileInfo(native).isDir() || !file.open(QIODevice::ReadOnly))
+    const int fd = ::open(QFile::encodeName(native).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    *bytes = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes->clear();
+    char buf[65536];
+    bool ok = true;
+    while (bytes->size() < kMaxFileBytes) {
+        const ssize_t n = ::read(fd, buf, size_t(qMin<qint64>(sizeof buf, kMaxFileBytes - bytes->size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        bytes->append(buf, n);
+    }
+    ::close(fd);
+    return ok;
 }
 
 // A value between quotes of the same kind loses them, as GetPrivateProfileString does.
@@ -141,12 +218,34 @@ bool hasLineBreak(const QString& s)
     return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
 }
 
+// The value as it is written: between double quotes when the read would not give it back as it
+// stands (blanks at either end are trimmed, quotes of one kind around it are taken off).
+QString storedForm(const QString& value)
+{
+    if (trimBlanks(value) != value || unquote(value) != value)
+        return QLatin1Char('"') + value + QLatin1Char('"');
+    return value;
+}
+
+bool refuse(QString* problem, const QString& why)
+{
+    if (problem)
+        *problem = why;
+    return false;
+}
+
 } // namespace
+
+QString fileProblem(const QString& file)
+{
+    return target(resolvePath(file)).problem;
+}
 
 QString getString(const QString& section, const QString& key, const QString& defaultValue, const QString& file)
 {
+    const Target t = target(resolvePath(file));
     QByteArray bytes;
-    if (!readFile(resolvePath(file), &bytes))
+    if ((!t.problem.isEmpty() && !t.tooLarge) || !t.exists || !readFile(t.path, &bytes))
         return defaultValue;
     const std::vector<Line> lines = parse(bytes);
     const Location loc = locate(lines, section, key);
@@ -158,26 +257,36 @@ QString getString(const QString& section, const QString& key, const QString& def
     return ansi::decode(value.left(ansi::cutPoint(value, kMaxValueBytes)));
 }
 
-bool writeString(const QString& section, const QString& key, const QString& value, const QString& file)
+bool writeString(const QString& section, const QString& key, const QString& value, const QString& file,
+                 QString* problem)
 {
     // Names and values that the file could not give back as written are refused.
     const QString keyName = trimBlanks(key);
     const QString sectionName = trimBlanks(section);
     if (keyName.isEmpty() || keyName.contains(QLatin1Char('=')) || keyName.startsWith(QLatin1Char('[')) ||
         keyName.startsWith(QLatin1Char(';')) || sectionName.contains(QLatin1Char(']')) || hasLineBreak(key) ||
-        hasLineBreak(section) || hasLineBreak(value))
-        return false;
+        hasLineBreak(section))
+        return refuse(problem,
+                      QStringLiteral("the name %1/%2 cannot stand in a profile file").arg(section, key));
+    if (hasLineBreak(value))
+        return refuse(problem,
+                      QStringLiteral("the value of %1 holds a line break, which a profile file cannot keep")
+                          .arg(keyName));
     bool okSection = false, okKey = false, okValue = false;
     const QByteArray sectionBytes = ansi::encode(sectionName, &okSection);
     const QByteArray keyBytes = ansi::encode(keyName, &okKey);
-    const QByteArray valueBytes = ansi::encode(value, &okValue);
+    const QByteArray valueBytes = ansi::encode(storedForm(value), &okValue);
     if (!okSection || !okKey || !okValue)
-        return false;
+        return refuse(
+            problem,
+            QStringLiteral("the value of %1 holds characters that the code page cannot write").arg(keyName));
 
-    const QString native = resolvePath(file);
+    const Target t = target(resolvePath(file));
+    if (!t.problem.isEmpty())
+        return refuse(problem, t.problem);
     QByteArray bytes;
-    if (QFileInfo::exists(native) && !readFile(native, &bytes))
-        return false;
+    if (t.exists && !readFile(t.path, &bytes))
+        return refuse(problem, QStringLiteral("%1 cannot be read").arg(t.path));
     std::vector<Line> lines = parse(bytes);
     const Location loc = locate(lines, sectionName, keyName);
     static const QByteArray crlf("\r\n");
@@ -223,15 +332,28 @@ bool writeString(const QString& section, const QString& key, const QString& valu
     for (const Line& l : lines)
         out += l.raw + l.eol;
 
-    QSaveFile save(native);
+    // Written under a temporary name and renamed into place; the new file gets the mode and the
+    // owner of the old one (a tool run by root on a site's file leaves it the site's), or
+    // owner-only rights when there was none.
+    QSaveFile save(t.path);
     save.setDirectWriteFallback(false);
     if (!save.open(QIODevice::WriteOnly))
-        return false;
+        return refuse(problem, QStringLiteral("%1 cannot be written: %2").arg(t.path, save.errorString()));
+    const int fd = save.handle();
+    bool rightsOk = ::fchmod(fd, t.exists ? (t.st.st_mode & 07777) : 0600) == 0;
+    if (t.exists && (t.st.st_uid != ::geteuid() || t.st.st_gid != ::getegid()))
+        rightsOk = rightsOk && ::fchown(fd, t.st.st_uid, t.st.st_gid) == 0;
+    if (!rightsOk) {
+        save.cancelWriting();
+        return refuse(problem, QStringLiteral("%1 cannot keep its owner and rights").arg(t.path));
+    }
     if (save.write(out) != out.size()) {
         save.cancelWriting();
-        return false;
+        return refuse(problem, QStringLiteral("%1 cannot be written: %2").arg(t.path, save.errorString()));
     }
-    return save.commit();
+    if (!save.commit())
+        return refuse(problem, QStringLiteral("%1 cannot be written: %2").arg(t.path, save.errorString()));
+    return true;
 }
 
 } // namespace zel::profile

@@ -13,6 +13,7 @@
 #include <QPrintDialog>
 #include <QVBoxLayout>
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -518,6 +519,25 @@ double tableWidth(const auto& columns)
     return w;
 }
 
+// A table cell's text shows whole: a word wider than the cell (a heading such as "TransNum" in a
+// narrow column) is drawn in a smaller size that fits, down to 60 % of the table's; a word that
+// still does not fit then breaks where it must. Returns the font and the drawing flags.
+std::pair<QFont, int> cellFont(const QFont& font, const QString& text, double inner, int flags)
+{
+    const QFontMetricsF fm(font);
+    double widest = 0;
+    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        widest = std::max(widest, fm.horizontalAdvance(word));
+    if (widest <= inner)
+        return {font, flags};
+    QFont smaller = font;
+    const double scale = std::max(0.6, inner / widest);
+    smaller.setPixelSize(std::max(1, int(std::floor(font.pixelSize() * scale))));
+    if (scale > 0.6)
+        return {smaller, flags};
+    return {smaller, (flags & ~int(Qt::TextWordWrap)) | int(Qt::TextWrapAnywhere)};
+}
+
 } // namespace
 
 double ReportEngine::rowHeight(const TableState& table, const QStringList& cells, const QFont& font) const
@@ -529,8 +549,8 @@ double ReportEngine::rowHeight(const TableState& table, const QStringList& cells
         if (text.isEmpty())
             continue;
         const double inner = std::max(1.0, table.columns[c].width - 2 * m_padX);
-        const QRectF r =
-            fm.boundingRect(QRectF(0, 0, inner, 1e7), int(Qt::TextWordWrap | table.columns[c].align), text);
+        const auto [cf, flags] = cellFont(font, text, inner, int(Qt::TextWordWrap | table.columns[c].align));
+        const QRectF r = QFontMetricsF(cf).boundingRect(QRectF(0, 0, inner, 1e7), flags, text);
         h = std::max(h, r.height());
     }
     return h + 2 * m_padY;
@@ -557,8 +577,11 @@ void ReportEngine::drawRow(const TableState& table, const QStringList& cells, co
             op.kind = DrawOp::Text;
             op.rect = cell.adjusted(m_padX, m_padY, -m_padX, -m_padY);
             op.text = text;
-            op.font = font;
-            op.flags = int(table.columns[c].align | Qt::AlignVCenter | Qt::TextWordWrap);
+            const auto [cf, flags] =
+                cellFont(font, text, std::max(1.0, op.rect.width()),
+                         int(table.columns[c].align | Qt::AlignVCenter | Qt::TextWordWrap));
+            op.font = cf;
+            op.flags = flags;
             op.color = Qt::black;
             addOp(op);
         }

@@ -18,11 +18,13 @@
 namespace zel::settings {
 
 // Where the settings live: QSettings in its native format, organisation "ZEL", one store per
-// application. On Linux that is the file ~/.config/ZEL/<application>.conf (or under
+// application. On Linux that is the file ~/.config/ZEL/<application in lower case>.conf (or under
 // $XDG_CONFIG_HOME), on Windows the registry key HKEY_CURRENT_USER\Software\ZEL\<application>.
-// The registry ignores the case of key names, so application, section and key are stored in
-// lower case: "ZEL"/"Setting"/"ConnStr" and "zel"/"SETTING"/"connstr" are the same value.
-// Fallbacks (organisation-wide and system-wide files) are off: only the user's own store counts.
+// The registry ignores the case of section and key names, and so do these functions: a read
+// finds "[setup] PGSuperHost=..." written by hand as well as "[Setup] pgsuperhost=..." written
+// earlier, and a write replaces the key in whatever case it is stored (a new key is stored as
+// given). Fallbacks (organisation-wide and system-wide files) are off: only the user's own store
+// counts.
 
 namespace {
 
@@ -43,11 +45,38 @@ QString storeName(const QString& app)
     return app.toLower();
 }
 
-QString keyPath(const QString& section, const QString& key)
+// The names among `names` that are `name` without regard to case, the exact spelling first.
+QStringList sameNames(const QStringList& names, const QString& name)
 {
-    if (key.isEmpty())
-        return section.toLower();
-    return section.toLower() + QLatin1Char('/') + key.toLower();
+    QStringList out;
+    for (const QString& n : names)
+        if (n.compare(name, Qt::CaseInsensitive) == 0) {
+            if (n == name)
+                out.prepend(n);
+            else
+                out.append(n);
+        }
+    return out;
+}
+
+// The stored spellings of a section (top-level group).
+QStringList sectionNames(QSettings& s, const QString& section)
+{
+    return sameNames(s.childGroups(), section);
+}
+
+// The stored "section/key" paths of a key, over every spelling of its section.
+QStringList keyPaths(QSettings& s, const QString& section, const QString& key)
+{
+    QStringList out;
+    for (const QString& group : sectionNames(s, section)) {
+        s.beginGroup(group);
+        const QStringList keys = sameNames(s.childKeys(), key);
+        s.endGroup();
+        for (const QString& k : keys)
+            out << group + QLatin1Char('/') + k;
+    }
+    return out;
 }
 
 std::unique_ptr<QSettings> open(const QString& app)
@@ -97,7 +126,10 @@ void remember(const QString& app)
 QString GetSetting(const QString& app, const QString& section, const QString& key, const QString& defaultValue)
 {
     auto s = open(app);
-    const QVariant v = s->value(keyPath(section, key));
+    const QStringList paths = keyPaths(*s, section, key);
+    if (paths.isEmpty())
+        return defaultValue;
+    const QVariant v = s->value(paths.first());
     if (!v.isValid())
         return defaultValue;
     return v.toString();
@@ -108,7 +140,15 @@ void SaveSetting(const QString& app, const QString& section, const QString& key,
     auto s = open(app);
     makeOwnerOnly(*s);
     remember(app);
-    s->setValue(keyPath(section, key), value);
+    QStringList paths = keyPaths(*s, section, key);
+    if (paths.isEmpty()) {
+        const QStringList groups = sectionNames(*s, section);
+        paths << (groups.isEmpty() ? section : groups.first()) + QLatin1Char('/') + key;
+    }
+    // One value under the first spelling; other spellings of the same key go.
+    s->setValue(paths.first(), value);
+    for (const QString& other : paths.mid(1))
+        s->remove(other);
     syncOrThrow(*s);
 }
 
@@ -121,8 +161,12 @@ void DeleteSetting(const QString& app, const QString& section, const QString& ke
     remember(app);
     if (section.isEmpty() && key.isEmpty())
         s->clear();
+    else if (key.isEmpty())
+        for (const QString& group : sectionNames(*s, section))
+            s->remove(group);
     else
-        s->remove(keyPath(section, key));
+        for (const QString& path : keyPaths(*s, section, key))
+            s->remove(path);
     syncOrThrow(*s);
 }
 

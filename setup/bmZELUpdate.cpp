@@ -5,7 +5,9 @@
 #include "foundation/RecordSql.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
+#include "foundation/basMask.h"
 #include "platform/Error.h"
+#include "platform/SystemLocale.h"
 #include "platform/TextFile.h"
 #include "platform/UserSettings.h"
 #include "platform/WinPath.h"
@@ -17,6 +19,7 @@
 #include <QLockFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace zel {
 
@@ -48,10 +51,23 @@ bool sub_Main()
     // The window's load handler shows the computer name, so it is read before the window loads.
     gLoginWS = GetPCName();
     gDateFmt = QStringLiteral("YYYY/MM/DD");
+    // The window lives until the program ends: closing it ends the event loop, and a window
+    // deleted on close would be gone while the window system still reports its deactivation.
     auto* form = new fmZELUpdate();
-    form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     return true;
+}
+
+int RunZELUpdate()
+{
+    locale::installUiLanguage();
+    int code = 0;
+    if (sub_Main())
+        code = QApplication::exec();
+    // The step that ended the program may leave the main connection open (a store database
+    // step keeps it): it goes now, before Qt SQL's own state does.
+    ReleaseConnections();
+    return code;
 }
 
 // ---- open-file dialog ----------------------------------------------------------------------
@@ -117,15 +133,25 @@ QString KavlinConnString()
 QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& psqlPath)
 {
     QProcessEnvironment env;
-    const QString host = qzsaHost.trimmed().isEmpty() ? QStringLiteral("127.0.0.1") : qzsaHost.trimmed();
+    // The server IP box may name the port after a colon ("127.0.0.1:5442"); the superuser's host
+    // setting may too, for a site whose QZSA host carries none.
+    const PgServerName server = splitPgServer(qzsaHost);
+    const QString superHostSetting = ToolSetting(QStringLiteral("PGSuperHost"));
+    const PgServerName superServer = splitPgServer(superHostSetting);
+    const QString host = server.host.isEmpty() ? QStringLiteral("127.0.0.1") : server.host;
+    QString port = server.port;
+    if (port.isEmpty())
+        port = superServer.port;
+    if (port.isEmpty())
+        port = QStringLiteral("5432");
     const QString pwd = DBAccountPwd();
     env.insert(QStringLiteral("ZEL_QZSA_PASSWORD"), pwd);
     env.insert(QStringLiteral("ZEL_PG_SUPERUSER"),
                ToolSetting(QStringLiteral("PGSuperUser"), QStringLiteral("postgres")));
-    env.insert(QStringLiteral("ZEL_PG_SUPERHOST"), ToolSetting(QStringLiteral("PGSuperHost")));
+    env.insert(QStringLiteral("ZEL_PG_SUPERHOST"), superServer.host);
     env.insert(QStringLiteral("ZEL_PG_SUPERPASSWORD"), ToolSetting(QStringLiteral("PGSuperPwd")));
     env.insert(QStringLiteral("ZEL_PG_HOST"), host);
-    env.insert(QStringLiteral("ZEL_PG_PORT"), QStringLiteral("5432"));
+    env.insert(QStringLiteral("ZEL_PG_PORT"), port);
     const QString tsdir = ToolSetting(QStringLiteral("PGTablespaceDir"));
     if (!tsdir.isEmpty())
         env.insert(QStringLiteral("ZEL_PG_TABLESPACE_DIR"), tsdir);
@@ -133,9 +159,22 @@ QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& ps
         env.insert(QStringLiteral("ZEL_PSQL"), psqlPath);
     // For the generated store batch: psql as QZSA.
     env.insert(QStringLiteral("PGHOST"), host);
-    env.insert(QStringLiteral("PGPORT"), QStringLiteral("5432"));
+    env.insert(QStringLiteral("PGPORT"), port);
     env.insert(QStringLiteral("PGPASSWORD"), pwd);
     return env;
+}
+
+QString ScriptTargetText(const QProcessEnvironment& env, bool superuser)
+{
+    QString text = QStringLiteral("伺服器 ") + env.value(QStringLiteral("ZEL_PG_HOST")) +
+                   QStringLiteral(" 埠 ") + env.value(QStringLiteral("ZEL_PG_PORT")) +
+                   QStringLiteral(", 帳號 QZSA");
+    if (superuser) {
+        const QString superHost = env.value(QStringLiteral("ZEL_PG_SUPERHOST"));
+        text += QStringLiteral(", 超級使用者 ") + env.value(QStringLiteral("ZEL_PG_SUPERUSER")) +
+                QStringLiteral(" 經 ") + (superHost.isEmpty() ? QStringLiteral("本機socket") : superHost);
+    }
+    return text;
 }
 
 namespace {
@@ -181,12 +220,44 @@ private:
 };
 } // namespace
 
-long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions)
+long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions, QStringList* errorLines)
 {
     const QString dir = ToolDir();
     ScopedChildEnvironment guard(additions, dir);
     const QString script = QDir(dir).absoluteFilePath(scriptName);
-    return ShellWait(QStringLiteral("sh \"") + script + QStringLiteral("\""), 1);
+    if (!errorLines)
+        return ShellWait(QStringLiteral("sh \"") + script + QStringLiteral("\""), 1);
+    errorLines->clear();
+    // The script's error output goes to a file of its own, read back when it has ended.
+    QTemporaryFile errors;
+    if (!errors.open())
+        return ShellWait(QStringLiteral("sh \"") + script + QStringLiteral("\""), 1);
+    errors.close();
+    // No quotes inside the command (the command line keeps none): the shell splits nothing
+    // (IFS empty) and expands no patterns (set -f) in the two paths it is given.
+    const long code = ShellWait(QStringLiteral("sh -c \"set -f; IFS=; exec sh $0 2>$1\" \"") + script +
+                                    QStringLiteral("\" \"") + errors.fileName() + QStringLiteral("\""),
+                                1);
+    if (!errors.open())
+        return code;
+    const QStringList secrets{additions.value(QStringLiteral("ZEL_QZSA_PASSWORD")),
+                              additions.value(QStringLiteral("ZEL_PG_SUPERPASSWORD")),
+                              additions.value(QStringLiteral("PGPASSWORD"))};
+    const QStringList lines = QString::fromLocal8Bit(errors.readAll()).split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        for (const QString& secret : secrets)
+            if (secret.size() >= 4)
+                line.replace(secret, QStringLiteral("***"));
+        *errorLines << maskSecrets(line);
+    }
+    // The last lines hold the reason; a long trace is cut to them.
+    constexpr int kMaxLines = 12;
+    if (errorLines->size() > kMaxLines)
+        *errorLines = errorLines->mid(errorLines->size() - kMaxLines);
+    return code;
 }
 
 // ---- record writers ------------------------------------------------------------------------

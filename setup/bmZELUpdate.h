@@ -23,13 +23,18 @@ inline const QString kZELIni = QStringLiteral("D:\\ZEL\\ZEL.ini");
 inline const QString kKavlinMdb = QStringLiteral("D:\\Kavlin\\exe\\kavlin.mdb");
 QString KavlinConnString();
 
-// Ends the program at once. Tests install a hook in place of the real end.
+// Ends the program at once: the event loop ends as soon as the running handler returns, and
+// RunZELUpdate releases the connections. Tests install a hook in place of the real end.
 inline std::function<void()> gEndProgramHook;
 void EndProgram();
 
 // Program entry: a second instance ends at once (returns false); otherwise the globals of the
 // tool are set and the window is shown (true). The caller runs the event loop.
 bool sub_Main();
+
+// The whole program once the application object exists: the language of Qt's dialogs, sub_Main
+// and the event loop; every connection is released before it returns the exit code (0).
+int RunZELUpdate();
 
 // ---- the tool's open-file dialog ------------------------------------------------------------
 // The filter of OpenFileDlg, set by the caller right before the call (with gDlgOwner): pairs of
@@ -52,14 +57,23 @@ QString DBAccountPwd();
 void SaveDBAccountPwd(const QString& pwd);
 
 // The environment additions a creation script runs with: the superuser settings, the account's
-// password and host (qzsaHost: the database host; empty gives 127.0.0.1), port 5432 and the psql
-// program (psqlPath), both in the pgCreateZEL.sh names (ZEL_...) and in libpq's (PG...).
+// password and host (qzsaHost: the database host, with its port after a colon when it is not
+// 5432; empty gives 127.0.0.1), the port and the psql program (psqlPath), both in the
+// pgCreateZEL.sh names (ZEL_...) and in libpq's (PG...). Without a port in qzsaHost the port of
+// PGSuperHost counts, else 5432.
 QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& psqlPath);
+
+// The log page's account of where a script goes: server, port, the account QZSA and, when the
+// script works as the superuser, the superuser and the host or socket it signs in through.
+QString ScriptTargetText(const QProcessEnvironment& env, bool superuser);
 
 // Runs a script of the program folder through the system's shell (sh) with ShellWait, with the
 // program folder as working folder and the environment additions set for the child only.
-// Returns the exit code (ShellWait's start-failure code when it cannot start).
-long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions);
+// Returns the exit code (ShellWait's start-failure code when it cannot start). With errorLines,
+// the script's error output is caught and given back there line by line (its last lines when it
+// is long), every password of the additions and of maskSecrets replaced by "***".
+long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions,
+                   QStringList* errorLines = nullptr);
 
 // ---- the tool's record writers of the menu registry: like the framework's writers, but a
 // failure goes to the log-only reporter (ErrorLog) under the writer's name and gives false. ----

@@ -1,6 +1,7 @@
 // The setup tool's window: start-up, the log grid, the main connection, server preparation,
 // headquarters and store database creation, the menu registry installers and the menu data.
 #include "setup/fmZELUpdate.h"
+#include "platform/SystemLocale.h"
 
 #include "admin/fdQZ_APSYS.h"
 #include "ddload/DDFileText.h"
@@ -318,7 +319,7 @@ void fmZELUpdate::Form_Load()
         if (!FileExists(exe))
             exe = joinPath(ToolDir(), programName());
         if (FileExists(exe)) {
-            const QString stamp = valueText(QFileInfo(resolvePath(exe)).lastModified());
+            const QString stamp = locale::generalDate(QFileInfo(resolvePath(exe)).lastModified());
             lblHead[0]->setToolTip(QStringLiteral("檔案日期:") + stamp);
             elaMsg->setCaption(QStringLiteral("修訂日期:") + stamp);
         }
@@ -415,13 +416,23 @@ void fmZELUpdate::notice(const QString& msg)
                                 QStringLiteral("取消"));
 }
 
+// A script that failed: its error lines (already masked) go to the log page under the step's
+// kind and follow the failure text in the message box.
+void fmZELUpdate::scriptFailed(const QString& kind, const QString& text, const QStringList& errorLines)
+{
+    for (const QString& line : errorLines)
+        WriteFGLog(kind, line);
+    plainBox(errorLines.isEmpty() ? text
+                                  : text + QStringLiteral("\r\n") + errorLines.join(QStringLiteral("\r\n")));
+}
+
 // ---- log grid and main connection ----------------------------------------------------------
 
 void fmZELUpdate::WriteFGLog(const QVariant& kind, const QVariant& msg)
 {
     try {
-        const QString line = valueText(QDateTime::currentDateTime()) + QLatin1Char('\t') + valueText(kind) +
-                             QLatin1Char('\t') + valueText(msg);
+        const QString line = locale::generalDate(QDateTime::currentDateTime()) + QLatin1Char('\t') +
+                             valueText(kind) + QLatin1Char('\t') + valueText(msg);
         fgLog->AddItem(line);
         const int row = fgLog->Rows() - 1;
         fgLog->setRow(row);
@@ -541,11 +552,16 @@ void fmZELUpdate::cmdCreateZELDB_Click()
                 }
             }
             const QString psql = joinPath(pgLayout().binDir, QStringLiteral("psql"));
+            const QProcessEnvironment env = ScriptEnvironment(txtServerIP->text(), psql);
             long result = -1;
-            if (FileExists(psql))
-                result = RunToolScript(bat, ScriptEnvironment(txtServerIP->text(), psql));
+            QStringList errors;
+            if (FileExists(psql)) {
+                WriteFGLog(QStringLiteral("建立資料庫"), ScriptTargetText(env, true));
+                result = RunToolScript(bat, env, &errors);
+            }
             if (result != 0) {
-                plainBox(QStringLiteral("建立pgdata/ZEL資料庫失敗:") + QString::number(result));
+                scriptFailed(QStringLiteral("建立資料庫"),
+                             QStringLiteral("建立pgdata/ZEL資料庫失敗:") + QString::number(result), errors);
                 return;
             }
             gMsg = QStringLiteral("成功建立pgdata/ZEL資料庫");
@@ -556,9 +572,11 @@ void fmZELUpdate::cmdCreateZELDB_Click()
                     return;
                 }
             }
-            if (RunToolScript(QStringLiteral("setZEL.bat"),
-                              ScriptEnvironment(txtServerIP->text(), QString())) != 0) {
-                plainBox(QStringLiteral("建立SQL Server/ZEL資料庫失敗"));
+            QStringList errors;
+            if (RunToolScript(QStringLiteral("setZEL.bat"), ScriptEnvironment(txtServerIP->text(), QString()),
+                              &errors) != 0) {
+                scriptFailed(QStringLiteral("建立資料庫"), QStringLiteral("建立SQL Server/ZEL資料庫失敗"),
+                             errors);
                 return;
             }
             gMsg = QStringLiteral("成功建立SQL Server/ZEL資料庫");
@@ -641,6 +659,7 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
             }
             DispElaMsg(elaMsg, QStringLiteral("成功將") + storeID + QStringLiteral("加入資料庫中"));
             long result = 0;
+            QStringList errors;
             if (optPostgres->isChecked()) {
                 QString verTag;
                 if (getPGdir(verTag).isEmpty()) {
@@ -650,16 +669,18 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
                 const QString psql = joinPath(pgLayout().binDir, QStringLiteral("psql"));
                 writeAnsiText(genBat, PgStoreBatchText(psql, code));
                 writeAnsiText(genSql, PgStoreSqlText(code));
-                result = RunToolScript(QStringLiteral("genStoreDB.bat"),
-                                       ScriptEnvironment(txtServerIP->text(), psql));
+                const QProcessEnvironment env = ScriptEnvironment(txtServerIP->text(), psql);
+                WriteFGLog(QStringLiteral("建立資料庫"), ScriptTargetText(env, false));
+                result = RunToolScript(QStringLiteral("genStoreDB.bat"), env, &errors);
             } else {
                 removeQuietly(genSql);
                 WriteSqlServerStoreScript(joinPath(dir, QStringLiteral("setVKSQL.sql")), genSql, code);
                 result = RunToolScript(QStringLiteral("setVKSQL.bat"),
-                                       ScriptEnvironment(txtServerIP->text(), QString()));
+                                       ScriptEnvironment(txtServerIP->text(), QString()), &errors);
             }
             if (result != 0) {
-                plainBox(QStringLiteral("建立") + storeID + QStringLiteral("資料庫失敗"));
+                scriptFailed(QStringLiteral("建立資料庫"),
+                             QStringLiteral("建立") + storeID + QStringLiteral("資料庫失敗"), errors);
                 return;
             }
             gMsg = QStringLiteral("成功建立") + storeID + QStringLiteral("資料庫");
@@ -774,6 +795,17 @@ void fmZELUpdate::cmdCreateMenu_Click()
                 notice(path + QStringLiteral("不存在"));
                 return;
             }
+            // The systems keep the account's password enciphered, as it stands: one whose cipher
+            // text the database cannot store is refused before anything is written.
+            const QString pwd = Encrypt(DBAccountPwd(), CipherKey());
+            const CipherProblem problem = cipherStoreProblem(DBAccountPwd(), pwd, CipherStore::Database);
+            if (problem != CipherProblem::None) {
+                plainBox(
+                    problem == CipherProblem::CodeZero
+                        ? QStringLiteral("資料庫帳號密碼加密後含代碼0的字元, 資料庫無法儲存, 請改用其他密碼")
+                        : QStringLiteral("資料庫帳號密碼無法以本系統的加密鍵加密, 請改用其他密碼"));
+                return;
+            }
             if (!ConnectServer(QStringLiteral("資料轉出")))
                 return;
             if (!LoadMenu(resolvePath(path), gCnn)) {
@@ -786,7 +818,6 @@ void fmZELUpdate::cmdCreateMenu_Click()
             const QString host = txtServer->text();
             const QString ip = txtServerIP->text().trimmed();
             const QString exePath = QStringLiteral("\\\\") + host + QStringLiteral("\\ZEL\\EXE");
-            const QString pwd = Encrypt(DBAccountPwd(), CipherKey());
             auto cnt = [&](const QString& db) { return SystemConnTemplate(pg, db, host, ip); };
             struct Sys
             {

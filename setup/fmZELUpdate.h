@@ -157,6 +157,8 @@ private:
     void InitForm();
     // A notice with OK alone (frmSure, empty title).
     void notice(const QString& msg);
+    // A failed script: its error lines on the log page, the text and the lines in a box.
+    void scriptFailed(const QString& kind, const QString& text, const QStringList& errorLines);
 
     bool m_actionRunning = false;
 };

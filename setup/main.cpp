@@ -7,7 +7,5 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZELUpdate"));
-    if (!zel::sub_Main())
-        return 0;
-    return app.exec();
+    return zel::RunZELUpdate();
 }

@@ -5,11 +5,14 @@
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "foundation/basMsg.h"
+#include "platform/AnsiCodec.h"
 #include "platform/Error.h"
+#include "platform/SystemLocale.h"
 #include "platform/SystemServices.h"
 #include "platform/WinPath.h"
 #include "shell/frmMenu.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QSysInfo>
 #include <memory>
 
@@ -82,6 +86,9 @@ void EndProgram()
         gEndProgramHook();
         return;
     }
+    // std::exit runs the static destructors while Qt SQL's state goes with them: no connection
+    // may be left for them.
+    ReleaseConnections();
     releaseSingleInstance();
     std::exit(0);
 }
@@ -232,13 +239,36 @@ StartOutcome StartUp(const QString& programDir, const QString& programName)
 
 bool Main()
 {
-    if (StartUp(programDir(), programName()) == StartOutcome::Ended)
+    return Main(programDir(), programName());
+}
+
+bool Main(const QString& programDir, const QString& programName)
+{
+    if (StartUp(programDir, programName) == StartOutcome::Ended)
         return false;
     frmMenu& menu = frmMenu::instance();
     if (!menu.Form_Load())
         return false;
     menu.showMaximized();
     return true;
+}
+
+int RunZEL(const QString& programDir, const QString& programName)
+{
+    QString problem;
+    if (!ansi::selfCheck(&problem)) {
+        QMessageBox::critical(nullptr, QStringLiteral("ZEL"), problem);
+        return 1;
+    }
+    locale::installUiLanguage();
+    int code = 0;
+    if (Main(programDir, programName))
+        code = QApplication::exec();
+    // A refused start or login, and the end of the event loop, come back here with the main
+    // connection (and the login's) still open.
+    ReleaseConnections();
+    releaseSingleInstance();
+    return code;
 }
 
 bool UpdateQZMENU(const QString& updatePath, const QString& programPath)

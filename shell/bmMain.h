@@ -19,6 +19,14 @@ enum class StartOutcome { Shown, Ended };
 // The program's entry point. False when the program is to end at once; true when the main window
 // is shown and the program lives in its event handlers.
 bool Main();
+// The same for a program named `programName` in the folder `programDir`.
+bool Main(const QString& programDir, const QString& programName);
+
+// The whole program once the application object exists: the code page check, the language of
+// Qt's dialogs, Main and the event loop. Every connection is released before it returns, and
+// EndProgram releases them before it ends the program, so that the program's exit code is its
+// own on every way out. Returns the program's exit code.
+int RunZEL(const QString& programDir, const QString& programName);
 
 // Steps 1 to 16 of the start for a program named `programName` in the folder `programDir`
 // (native path): refuses a second copy, reads the parameter file, connects and self-updates.
@@ -34,8 +42,9 @@ bool UpdateQZMENU(const QString& updatePath, const QString& programPath);
 // the running program.
 QString ProgramFolder();
 
-// Ends the program at once. Tests install a hook in its place (the hook returns and the caller
-// returns right after).
+// Ends the program at once with exit code 0, after releasing every connection and the
+// single-copy lock. Tests install a hook in its place (the hook returns and the caller returns
+// right after).
 void EndProgram();
 inline std::function<void()> gEndProgramHook;
 

@@ -2,6 +2,7 @@
 
 #include "dialogs/FormGeometry.h"
 #include "foundation/basBase.h"
+#include "platform/SystemLocale.h"
 #include "platform/SystemServices.h"
 #include "platform/WinPath.h"
 #include "shell/bmMain.h"
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 
 namespace zel {
@@ -67,7 +67,7 @@ frmAbout::frmAbout()
             file = ProgramFolder() + QStringLiteral("\\") + name;
         if (FileExists(file))
             lblSerial->setText(QStringLiteral("檔案日期:") +
-                               QLocale().toString(QFileInfo(resolvePath(file)).lastModified(), QLocale::ShortFormat));
+                               locale::generalDate(QFileInfo(resolvePath(file)).lastModified()));
     });
 }
 

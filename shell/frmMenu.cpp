@@ -17,6 +17,8 @@
 #include "platform/StatusPanel.h"
 #include "platform/UserSettings.h"
 #include "platform/WinPath.h"
+#include "registry/fmQZ0101.h"
+#include "registry/fmQZ0301.h"
 #include "shell/bmMain.h"
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
@@ -315,7 +317,14 @@ void frmMenu::buildMenuBar()
         });
         runStep(OnError::Ignore, QString(), [&] { show(); });
     });
-    for (QAction* a : {mnuUpdSys, mnu0101, mnu202, mnu201, mnu203, mnu0301, mnu0302, mnu0104, mnu0303, mnuExportData,
+    // The registry windows, modal over the main window.
+    connect(mnu0101, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("frmMenu_mnu0101_Click"), [&] { fmQZ0101::ShowForm(this); });
+    });
+    connect(mnu0301, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("mnu0301_Click"), [&] { fmQZ0301::ShowForm(this); });
+    });
+    for (QAction* a : {mnuUpdSys, mnu202, mnu201, mnu203, mnu0302, mnu0104, mnu0303, mnuExportData,
                        mnuBackup, mnuClearZELData, mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libqt6sql6-psql libqt6sql6-sqlite libqt6sql6-odbc
+  qt6-base-dev libqt6sql6-psql libqt6sql6-sqlite libqt6sql6-odbc qt6-translations-l10n
   libpq-dev postgresql-15 postgresql-client-15
   unixodbc-dev odbc-postgresql tdsodbc
   libssl-dev libcurl4-openssl-dev libxlsxwriter-dev libsqlite3-dev

@@ -16,7 +16,8 @@ using namespace zel::test;
 
 namespace {
 
-enum class K { Text, Number, Date };
+// Exact: a text stored as the record gives it, blanks and all (the enciphered password).
+enum class K { Text, Number, Date, Exact };
 
 // One framework table as its Part describes it: the record, the data columns with their kinds,
 // the writers and what the update leaves out.
@@ -42,10 +43,22 @@ std::vector<std::pair<const char*, K>> texts(std::initializer_list<const char*> 
 const std::vector<Table>& tables()
 {
     static const std::vector<Table> t = {
-        {"QZ_APSYS", QZ_APSYSRecord,
-         texts({"APID", "APName", "DBServer", "DBName", "ADOCntStr", "DBPWD", "ServerPath", "ClientPath",
-                "ClientEXEPath", "Remark"}),
-         ADD_QZ_APSYS, UPD_QZ_APSYS, "DBPWD", 13},
+        {"QZ_APSYS",
+         QZ_APSYSRecord,
+         {{"APID", K::Text},
+          {"APName", K::Text},
+          {"DBServer", K::Text},
+          {"DBName", K::Text},
+          {"ADOCntStr", K::Text},
+          {"DBPWD", K::Exact},
+          {"ServerPath", K::Text},
+          {"ClientPath", K::Text},
+          {"ClientEXEPath", K::Text},
+          {"Remark", K::Text}},
+         ADD_QZ_APSYS,
+         UPD_QZ_APSYS,
+         "DBPWD",
+         13},
         {"QZ_MENU",
          QZ_MENURecord,
          {{"APID", K::Text}, {"MenuNo", K::Number}, {"Caption", K::Text}, {"Remark", K::Text}},
@@ -109,6 +122,7 @@ void fill(Record& r, const Table& t, int variant)
         ++i;
         switch (kind) {
         case K::Text:
+        case K::Exact:
             r.set(QString::fromLatin1(name),
                   QStringLiteral("  ") + textValue(i, variant) + QStringLiteral(" "));
             break;
@@ -134,6 +148,8 @@ QString stored(const Table& t, const char* column, int variant)
         switch (kind) {
         case K::Text:
             return textValue(i, variant);
+        case K::Exact:
+            return QStringLiteral("  ") + textValue(i, variant) + QStringLiteral(" ");
         case K::Number:
             return QString::number(i * 10 + variant);
         case K::Date:
@@ -196,8 +212,8 @@ TEST_P(FrameworkWriters, InsertWritesEveryColumnAndTheNewIdentity)
         // An empty record: texts '', numbers 0, dates NULL; never NULL for a text.
         rs = row(QString::fromLatin1(t.name), second.value(QStringLiteral("RNo")));
         for (const auto& [column, kind] : t.columns)
-            EXPECT_EQ(storedText(*rs, column, kind), kind == K::Text     ? QString()
-                                                     : kind == K::Number ? QStringLiteral("0")
+            EXPECT_EQ(storedText(*rs, column, kind), kind == K::Text || kind == K::Exact ? QString()
+                                                     : kind == K::Number                 ? QStringLiteral("0")
                                                                          : QStringLiteral("NULL"))
                 << column;
     }
@@ -350,6 +366,28 @@ TEST_P(FrameworkWriters, FailuresAreReportedUnderTheWritersNameAndReturnFalse)
         EXPECT_TRUE(log.contains(QString::fromLatin1(name))) << name;
     EXPECT_EQ(boxes(), stored ? 5 : 6);
     EXPECT_GE(services.rec.beeps, 5);
+}
+
+TEST_P(FrameworkWriters, SystemPasswordIsStoredByteForByte)
+{
+    // Cipher texts that begin or end with a blank or a tab, or hold quotes, "#", "," or ";".
+    const QString ciphers[] = {QStringLiteral(" \"1#,;"), QStringLiteral("ab\t;,"), QStringLiteral("'x' "),
+                               QStringLiteral("\t#\r\n\x01")};
+    for (const QString& cipher : ciphers) {
+        Record sys = QZ_APSYSRecord();
+        sys.set(QStringLiteral("APID"), QStringLiteral("VK"));
+        sys.set(QStringLiteral("DBPWD"), cipher);
+        ASSERT_TRUE(ADD_QZ_APSYS(sys, cnn));
+        EXPECT_EQ(
+            row(QStringLiteral("QZ_APSYS"), sys.value(QStringLiteral("RNo")))->value(QStringLiteral("DBPWD")),
+            QVariant(cipher));
+    }
+    // The character with code 0 cannot be stored: the writer fails and writes nothing.
+    Record nul = QZ_APSYSRecord();
+    nul.set(QStringLiteral("DBPWD"), QString(QChar(0)) + QStringLiteral("bc"));
+    EXPECT_FALSE(ADD_QZ_APSYS(nul, cnn));
+    EXPECT_EQ(count(QStringLiteral("QZ_APSYS")), 4);
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("ADD_QZ_APSYS")));
 }
 
 TEST_P(FrameworkWriters, AFailedIdentityQueryKeepsTheRowAndTheRecordsRNo)

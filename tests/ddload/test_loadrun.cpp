@@ -17,6 +17,7 @@
 #include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
 #include "platform/FlexGrid.h"
+#include "platform/ReportEngine.h"
 #include "platform/StatusPanel.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
@@ -52,7 +53,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedConfig = qgetenv("XDG_CONFIG_HOME");
+        savedTmp = qgetenv("TMPDIR");
         qputenv("ZEL_DRIVE_Q", dir.path().toUtf8());
+        // The workstation's lock of the runs lies in the temporary folder: tests that run at the
+        // same time under one workstation name keep theirs apart.
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
         gErrFile = dir.filePath(QStringLiteral("err.log"));
@@ -106,6 +111,7 @@ protected:
         saved.restore();
         site.reset();
         restore("XDG_CONFIG_HOME", savedConfig);
+        restore("TMPDIR", savedTmp);
     }
     static void restore(const char* name, const QByteArray& value)
     {
@@ -181,7 +187,7 @@ protected:
     const QString inDir = QStringLiteral("Q:\\DDFILE\\IN");
 
 private:
-    QByteArray savedConfig;
+    QByteArray savedConfig, savedTmp;
     SavedGlobals saved;
 };
 
@@ -303,6 +309,57 @@ TEST_F(LoaderSite, FullRunRecordsFailedCustomerFilesAndChecksTheFolder)
     EXPECT_EQ(form->elaMsg->Caption(), QString());
     EXPECT_EQ(settings::GetSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD")),
               QStringLiteral("Q:\\EMPTY"));
+}
+
+// Listed files that another workstation claimed or filed meanwhile read "檔案不存在", with no
+// audit row: the full run shows no notice for them, the selected-file run still asks whether to
+// go on; a file of this workstation's that a killed run left claimed comes back for the run.
+TEST_F(LoaderSite, FilesTakenMeanwhileReadGoneWithoutNoticeOrAuditRow)
+{
+    const tools::DDStoreDay d = tools::generateStoreDay(QStringLiteral("001"), day(QDate(2024, 3, 1), true));
+    tools::writeStoreDay(d, inDir);
+    QFile::remove(
+        inPath(tools::ddFileName(QStringLiteral("DDMO"), QDate(2024, 3, 1), QStringLiteral("001"))));
+    const QString dd = d.files.first().name;
+    const QString cu = tools::ddFileName(QStringLiteral("DDCU"), QDate(2024, 3, 1), QStringLiteral("001"));
+    const QString menu =
+        tools::ddFileName(QStringLiteral("DDMenu"), QDate(2024, 3, 1), QStringLiteral("001"));
+    const auto takeAll = [&] {
+        for (const QString& n : {dd, cu, menu})
+            QFile::rename(inPath(n), inPath(n.left(n.size() - 4) + QStringLiteral(".HQPC9")));
+    };
+    list();
+    takeAll();
+    form->cmdLoadDDfiles_Click();
+    for (const QString& n : {dd, cu, menu})
+        EXPECT_EQ(statusOf(n), QStringLiteral("檔案不存在")) << n.toStdString();
+    EXPECT_TRUE(notices.isEmpty());
+    const QStringList none;
+    for (const char* prog : {"DD檔轉入", "DDCust檔轉入", "MENU檔轉入"})
+        EXPECT_EQ(audit(QString::fromUtf8(prog)), none) << prog;
+
+    // The selected-file run: the loaders find nothing to claim; each row still asks.
+    for (const QString& n : {dd, cu, menu})
+        QFile::rename(inPath(n.left(n.size() - 4) + QStringLiteral(".HQPC9")), inPath(n));
+    list();
+    takeAll();
+    for (int r = 1; r < form->fgList->Rows(); ++r)
+        form->fgList->setIsSelected(r, true);
+    services.rec.boxAnswers = {vbYes, vbYes, vbYes};
+    form->cmdLoadSelectFile_Click();
+    for (const QString& n : {dd, cu, menu})
+        EXPECT_EQ(statusOf(n), QStringLiteral("檔案不存在")) << n.toStdString();
+    EXPECT_EQ(services.rec.boxes.size(), 3);
+    for (const char* prog : {"DD檔轉入", "DDCust檔轉入", "MENU檔轉入"})
+        EXPECT_EQ(audit(QString::fromUtf8(prog)), none) << prog;
+
+    // Claimed under this workstation's name by a run that never ended: given back and loaded.
+    QFile::rename(inPath(dd.left(dd.size() - 4) + QStringLiteral(".HQPC9")),
+                  inPath(dd.left(dd.size() - 4) + QStringLiteral(".HQPC2")));
+    list();
+    EXPECT_EQ(statusOf(txtName(dd)), QString());
+    form->cmdLoadDDfiles_Click();
+    EXPECT_EQ(statusOf(txtName(dd)), QStringLiteral("轉入OK")) << errorLog().toStdString();
 }
 
 TEST_F(LoaderSite, RunsLeaveAFileStillBeingWrittenForTheNextRun)
@@ -534,13 +591,21 @@ TEST_F(LoadCheck, EVoucherListShowsTheRowsOfTheRange)
     form->txtLogDateE->setText(QStringLiteral("2024/03/02"));
     QList<QStringList> rows;
     whenModalShown([&](QWidget* w) {
-        if (auto* report = qobject_cast<frmPrint*>(w))
+        if (auto* report = qobject_cast<frmPrint*>(w)) {
             rows = report->exportRows();
+            const QString folder = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+            if (!folder.isEmpty()) {
+                report->grab().save(folder + QStringLiteral("/evoucher_report.png"));
+                report->vsp->SavePDF(folder + QStringLiteral("/evoucher_report.pdf"));
+            }
+        }
         w->close();
     });
     form->cmdPrintEV_Click();
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[0].value(0), QStringLiteral("電子票券對帳表"));
+    // The period in the system's short date form (zh_TW).
+    EXPECT_EQ(rows[1].value(0), QStringLiteral("統計期間: 2024/3/1 至 2024/3/2"));
     EXPECT_EQ(rows[2].value(0), QStringLiteral("EvoucherNo"));
     // The row after midnight of the last day is outside the range.
     EXPECT_EQ(rows[3], (QStringList{"E1", "S", "SUP1", "BR1", "POS1", "0", "2024/03/01 13:05:09", "N1", "R1", "X1"}));

@@ -83,8 +83,8 @@ TEST_P(CalendarLayout, DaysStandInTheirWeekRows)
     // Cells before day 1 are empty.
     for (int col = 0; col < c.firstCol; ++col)
         EXPECT_TRUE(g->TextMatrix(1, col).isEmpty());
-    // The week rows share the grid's height below the header.
-    const int expected = (g->height() * 15 - g->RowHeight(0)) / c.weeks;
+    // The week rows share the height that the grid shows below its header, in whole pixels.
+    const int expected = (g->height() - 2 * g->frameWidth() - g->horizontalHeader()->height()) / c.weeks * 15;
     EXPECT_EQ(g->RowHeight(1), expected);
     EXPECT_EQ(g->RowHeight(6), expected);
     EXPECT_EQ(g->ColWidth(3), g->width() * 15 / 7);
@@ -96,6 +96,34 @@ INSTANTIATE_TEST_SUITE_P(Months, CalendarLayout,
                                            MonthCase{2003, 8, 1, 5, 6, 0, 6},
                                            MonthCase{2003, 5, 1, 4, 5, 6, 5},
                                            MonthCase{2024, 2, 1, 4, 5, 4, 5}));
+
+TEST_F(CalendarTest, DayInTheMonthsLastRowShowsTheWholeMonth)
+{
+    // 27 December 2026 stands in the fifth and last row, 30 November 2026 in the fifth of five,
+    // 31 May 2004 in the sixth of six: the first week stays in sight all the same.
+    for (const QDate& day : {QDate(2026, 12, 27), QDate(2026, 11, 30), QDate(2004, 5, 31)}) {
+        frmFgDate& f = frmFgDate::instance();
+        FlexGrid* g = f.fgCal;
+        int topRow = -1;
+        QRect firstWeek, chosen;
+        test::whenModalShown([&](QWidget*) {
+            QTest::qWait(50);
+            topRow = g->TopRow();
+            firstWeek = g->visualRect(g->gridModel()->index(g->gridModel()->modelRow(1), 0));
+            chosen = g->visualRect(g->gridModel()->index(g->gridModel()->modelRow(g->Row()), g->Col()));
+            const QString folder = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+            if (!folder.isEmpty())
+                f.grab().save(folder + QStringLiteral("/frmFgDate_") +
+                              day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".png"));
+            f.cmdExit->click();
+        });
+        f.PickDate(day);
+        EXPECT_EQ(topRow, 1) << day.toString().toStdString();
+        EXPECT_GE(firstWeek.top(), 0) << day.toString().toStdString();
+        EXPECT_TRUE(g->viewport()->rect().contains(chosen)) << day.toString().toStdString();
+        EXPECT_EQ(g->TextMatrix(g->Row(), g->Col()), QStringLiteral(" %1").arg(day.day()));
+    }
+}
 
 TEST_F(CalendarTest, TitleInWesternAndRocYears)
 {
@@ -152,7 +180,7 @@ TEST_F(CalendarTest, EmptyCellsAndTheHeaderPickNothing)
     f.DATEPICKED = QStringLiteral("unchanged");
     EXPECT_FALSE(f.PickDate(QDate(2003, 8, 15)));
     EXPECT_TRUE(stillOpen);
-    EXPECT_EQ(shown, QStringLiteral("2003/08/15"));
+    EXPECT_EQ(shown, QStringLiteral("2003/8/15")); // the system's short form (zh_TW)
     EXPECT_EQ(f.DATEPICKED, QStringLiteral("unchanged"));
 }
 
@@ -179,7 +207,7 @@ TEST_F(CalendarTest, ArrowsMoveByCalendarMonths)
         f.cmdExit->click();
     });
     f.PickDate(QDate(2024, 1, 31));
-    EXPECT_EQ(seen, QStringList({"2024/02/29", " 29", "2024/01/29", "2024年 1月"}));
+    EXPECT_EQ(seen, QStringList({"2024/2/29", " 29", "2024/1/29", "2024年 1月"}));
 
     // Without a date the calendar shows what it showed last, also a month left without a pick.
     test::whenModalShown([&](QWidget*) {

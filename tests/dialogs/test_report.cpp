@@ -247,6 +247,34 @@ TEST_F(ReportWindowTest, CommaTextIsCp950WithCrLfAndQuotesOnlyWhereNeeded)
     EXPECT_TRUE(services.rec.boxes.isEmpty());
 }
 
+TEST_F(ReportWindowTest, NamesWithoutAnExtensionGetTheExportsOwn)
+{
+    tableReport(2, {QStringLiteral("店別|金額;"), QStringLiteral("S001|100;")});
+    const struct
+    {
+        QString chosen, csv, xlsx;
+    } cases[] = {
+        {path(QStringLiteral("報表")), path(QStringLiteral("報表.csv")), path(QStringLiteral("報表.xlsx"))},
+        {path(QStringLiteral("報表.")), path(QStringLiteral("報表.csv")), path(QStringLiteral("報表.xlsx"))},
+        {path(QStringLiteral("week.txt")), path(QStringLiteral("week.txt")),
+         path(QStringLiteral("week.txt"))},
+    };
+    for (const auto& c : cases) {
+        answer = c.chosen;
+        w->cmdSaveDoc->click();
+        EXPECT_TRUE(QFile::exists(c.csv)) << c.csv.toStdString();
+        const QByteArray commaText = readBytes(c.csv);
+        w->cmdSaveXLS->click();
+        EXPECT_TRUE(QFile::exists(c.xlsx)) << c.xlsx.toStdString();
+        // Without an extension neither export replaced the other, and no file of the bare name came.
+        if (c.csv != c.chosen) {
+            EXPECT_EQ(readBytes(c.csv), commaText);
+            EXPECT_FALSE(QFile::exists(c.chosen)) << c.chosen.toStdString();
+        }
+    }
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
+}
+
 TEST_F(ReportWindowTest, WithoutATitleTheExportIsNamedAfterTheProgram)
 {
     w->ResetPage(1);

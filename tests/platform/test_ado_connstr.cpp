@@ -42,6 +42,32 @@ TEST(AdoConnectionString, ParsesAttributes)
         EXPECT_EQ(Connection::parseConnectionString(QString::fromUtf8(c.connStr)), c.expected) << c.connStr;
 }
 
+TEST(AdoConnectionString, PostgresServerNameCarriesItsPort)
+{
+    const struct
+    {
+        const char* server;
+        const char* host;
+        const char* port;
+    } cases[] = {
+        {"127.0.0.1:5442", "127.0.0.1", "5442"},
+        {" dbhost : 6000 ", "dbhost", "6000"},
+        {"[::1]:5442", "::1", "5442"},
+        {"[fe80::1]", "fe80::1", ""},
+        {"127.0.0.1", "127.0.0.1", ""},
+        {"::1", "::1", ""}, // an IPv6 address without brackets carries no port
+        {"/run/postgresql", "/run/postgresql", ""},
+        {"host:", "host", ""},
+        {"host:abc", "host", "abc"}, // refused when the connection opens
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        const zel::PgServerName n = zel::splitPgServer(QString::fromLatin1(c.server));
+        EXPECT_EQ(n.host, QString::fromLatin1(c.host)) << c.server;
+        EXPECT_EQ(n.port, QString::fromLatin1(c.port)) << c.server;
+    }
+}
+
 TEST(AdoConnectionString, MasksPasswordValuesOnly)
 {
     const std::pair<const char*, const char*> cases[] = {

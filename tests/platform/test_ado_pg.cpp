@@ -52,6 +52,30 @@ TEST(AdoPostgres, OpensThroughTheAdoString)
     EXPECT_TRUE(openPg(variant)->isOpen());
 }
 
+TEST(AdoPostgres, PortAfterAColonInTheServerNameGoesBeforePort)
+{
+    ZEL_PG_DB(db);
+    // As the system stores it: "PORT=5432" written first, the site's port with the server.
+    const QString stored =
+        QStringLiteral("DRIVER={PostgreSQL Unicode};PORT=1;SERVER=%1:%2;DATABASE=%3;UID=%4;PWD=%5")
+            .arg(test::PgTestDb::attribute(QStringLiteral("host")),
+                 test::PgTestDb::attribute(QStringLiteral("port")), db.name(),
+                 test::PgTestDb::attribute(QStringLiteral("user")),
+                 test::PgTestDb::attribute(QStringLiteral("password")));
+    auto cnn = openPg(stored);
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT inet_server_port()")),
+              test::PgTestDb::attribute(QStringLiteral("port")));
+
+    QString bad = stored;
+    bad.replace(QRegularExpression(QStringLiteral("SERVER=[^;]*")), QStringLiteral("SERVER=127.0.0.1:x5"));
+    try {
+        openPg(bad);
+        ADD_FAILURE() << "a bad port opened";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("x5"))) << e.description().toStdString();
+    }
+}
+
 TEST(AdoPostgres, OpensThroughTheServerSocketFolder)
 {
     ZEL_PG_DB(db);

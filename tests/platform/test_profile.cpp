@@ -3,9 +3,14 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Profile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace zel;
 
@@ -163,4 +168,109 @@ TEST_F(ProfileTest, ValuesThatCp950CannotHoldAreRefusedAndTheFileStays)
     EXPECT_FALSE(profile::writeString("PARAM", "", "v", ini));
     EXPECT_EQ(bytes(), fixture());
     EXPECT_EQ(get("PARAM", "CustName"), QStringLiteral("台北總店"));
+}
+
+TEST_F(ProfileTest, EveryValueReadsBackAsWritten)
+{
+    // Blanks at either end and quotes around a value go into double quotes, which the read takes
+    // off; anything else is written as it stands.
+    const struct
+    {
+        QString value;
+        QByteArray line;
+    } cases[] = {
+        {QStringLiteral(" lead"), "K=\" lead\""},
+        {QStringLiteral("trail\t"), "K=\"trail\t\""},
+        {QStringLiteral("\"quoted\""), "K=\"\"quoted\"\""},
+        {QStringLiteral("'single'"), "K=\"'single'\""},
+        {QStringLiteral("\""), "K=\""},
+        {QStringLiteral("a\"b#c,d;e"), "K=a\"b#c,d;e"},
+        {QStringLiteral(";start"), "K=;start"},
+        {QStringLiteral("x=y"), "K=x=y"},
+        {QString(QChar(0)) + QStringLiteral("z"), QByteArray("K=\0z", 4)},
+        {QString(), "K="},
+    };
+    for (const auto& c : cases) {
+        QFile::remove(ini);
+        ASSERT_TRUE(profile::writeString("PARAM", "K", c.value, ini)) << c.line.toStdString();
+        EXPECT_EQ(bytes(), "[PARAM]\r\n" + c.line + "\r\n");
+        EXPECT_EQ(get("PARAM", "K"), c.value) << c.line.toStdString();
+    }
+}
+
+TEST_F(ProfileTest, OnlyRegularFilesAreReadOrReplaced)
+{
+    const QString folder = dir.filePath("folder.ini");
+    QDir().mkpath(folder);
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString dangling = dir.filePath("dangling.ini");
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere.ini"), dangling));
+    const QString big = dir.filePath("big.ini");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[PARAM]\r\nK=first\r\n");
+        f.write(QByteArray(profile::kMaxFileBytes, ';'));
+    }
+    const QByteArray bigBytes = [&] {
+        QFile f(big);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    const struct
+    {
+        QString path;
+        const char* reason;
+    } cases[] = {
+        {folder, "is a folder"},
+        {fifo, "is not a regular file"},
+        {dangling, "which does not exist"},
+        {big, "larger than 1 MB"},
+        {dir.filePath("nofolder/ZEL.INI"), "does not exist"},
+    };
+    for (const auto& c : cases) {
+        QString problem;
+        EXPECT_FALSE(profile::writeString("PARAM", "K", "v", c.path, &problem)) << c.reason;
+        EXPECT_TRUE(problem.contains(QLatin1String(c.reason))) << problem.toStdString();
+        EXPECT_EQ(profile::fileProblem(c.path), problem);
+    }
+    // Each is left as it was; a read of the pipe does not wait for a writer.
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo(fifo).isFile());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("nowhere.ini")));
+    EXPECT_EQ(profile::getString("PARAM", "K", "none", fifo), "none");
+    EXPECT_EQ(profile::getString("PARAM", "K", "none", folder), "none");
+    QFile f(big);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), bigBytes);
+    // The oversized file's beginning is read all the same.
+    EXPECT_EQ(profile::getString("PARAM", "K", "none", big), "first");
+}
+
+TEST_F(ProfileTest, NewFilesAreOwnerOnlyAndRewrittenFilesKeepModeOwnerAndLink)
+{
+    ASSERT_TRUE(profile::writeString("PARAM", "K", "v", ini));
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(ini).constData(), 0640), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(ini).constData(), 65534, 65534), 0);
+    }
+    // Through a link: the file behind it is rewritten, the link stays a link.
+    const QString link = dir.filePath("link.ini");
+    ASSERT_TRUE(QFile::link(ini, link));
+    ASSERT_TRUE(profile::writeString("PARAM", "K", "w", link));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(get("PARAM", "K"), "w");
+    ASSERT_EQ(::stat(QFile::encodeName(ini).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
 }

@@ -6,6 +6,7 @@
 #include "platform/XlsxWriter.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -121,6 +122,34 @@ TEST_F(ReportEngineTest, TableColumnsFollowTheFormatText)
     EXPECT_EQ(textsEqual(e, QStringLiteral("金額")).size(), 1);
     EXPECT_EQ(textsEqual(e, QStringLiteral("高雄分店")).size(), 1);
     EXPECT_GT(textsEqual(e, QStringLiteral("2024/01/06"))[0].rect.top(), date[0].rect.top());
+}
+
+TEST_F(ReportEngineTest, HeadingsShowWholeInNarrowColumns)
+{
+    // The e-voucher report's table at its own widths: "TransNum" is wider than its 1000 twips.
+    e.setFontSize(10);
+    e.StartDoc();
+    const QString heading = QStringLiteral(
+        "EvoucherNo|ProcType|SupID|BranchCode|CasherCode|TransNum|TransDateTime|EvNoteNo|ReturnCode|ErrCode");
+    e.AddTable(QStringLiteral("<2100|^1000|<1100|<1200|<1200|>1000|<2100|<1000|<1200|<900;"), heading + u';',
+               QStringLiteral("E1|S|SUP1|BR1|POS1|12345678|2024/03/01 13:05:09|N1|R1|X1;"));
+    e.EndDoc();
+    int checked = 0;
+    for (const auto& op : e.pageOps(1)) {
+        if (op.kind != ReportEngine::DrawOp::Text || !heading.split(u'|').contains(op.text))
+            continue;
+        ++checked;
+        EXPECT_LE(QFontMetricsF(op.font).horizontalAdvance(op.text), op.rect.width() + 0.5)
+            << op.text.toStdString();
+        EXPECT_GE(op.font.pixelSize(), 120) << op.text.toStdString(); // not below 60 % of 10 pt
+    }
+    EXPECT_EQ(checked, 10);
+    // A cell whose words fit keeps the table's size.
+    for (const auto& op : e.pageOps(1)) {
+        if (op.kind == ReportEngine::DrawOp::Text && op.text == QLatin1String("E1")) {
+            EXPECT_EQ(op.font.pixelSize(), 200);
+        }
+    }
 }
 
 TEST_F(ReportEngineTest, JoinedRowsContinueOneTableOverColumnsAndPages)

@@ -64,6 +64,46 @@ TEST_F(UserSettingsTest, KeysMatchWithoutRegardToCase)
     EXPECT_FALSE(content.contains("MSDASQL"));
 }
 
+TEST_F(UserSettingsTest, HandWrittenStoreIsReadAndWrittenInItsOwnSpelling)
+{
+    // As a site writes it by hand, in the spelling of the documentation.
+    QDir().mkpath(home->path() + QStringLiteral("/ZEL"));
+    QFile f(storeFile("handapp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[setup]\nPGSuperHost=127.0.0.1:5442\nPGSuperPwd=s3cret\n[Other]\nKey=1\n");
+    f.close();
+    EXPECT_EQ(GetSetting("HandApp", "Setup", "pgsuperhost"), "127.0.0.1:5442");
+    EXPECT_EQ(GetSetting("HandApp", "SETUP", "PGSUPERPWD"), "s3cret");
+    EXPECT_EQ(GetSetting("HandApp", "other", "KEY"), "1");
+
+    // A write replaces the key where it stands; a new key joins the section as given.
+    SaveSetting("HandApp", "Setup", "pgsuperhost", "/run/postgresql");
+    SaveSetting("HandApp", "Setup", "DBAccountPwd", "pw");
+    EXPECT_EQ(GetSetting("HandApp", "setup", "PGSuperHost"), "/run/postgresql");
+    QSettings raw(storeFile("handapp"), QSettings::IniFormat);
+    EXPECT_EQ(raw.childGroups(), (QStringList{"Other", "setup"}));
+    raw.beginGroup("setup");
+    EXPECT_EQ(raw.childKeys(), (QStringList{"DBAccountPwd", "PGSuperHost", "PGSuperPwd"}));
+    raw.endGroup();
+
+    // A key stored twice in two spellings is written once and read as written.
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("[SETUP]\npgsuperpwd=old\n");
+    f.close();
+    SaveSetting("HandApp", "Setup", "PgSuperPwd", "new");
+    EXPECT_EQ(GetSetting("HandApp", "setup", "pgsuperpwd"), "new");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray content = f.readAll().toLower();
+    f.close();
+    EXPECT_EQ(content.count("pgsuperpwd="), 1) << content.toStdString();
+    EXPECT_TRUE(content.contains("pgsuperpwd=new")) << content.toStdString();
+
+    // Deleting a section takes every spelling of it.
+    DeleteSetting("HandApp", "SeTuP");
+    EXPECT_EQ(GetSetting("HandApp", "setup", "PGSuperHost", "gone"), "gone");
+    EXPECT_EQ(GetSetting("HandApp", "Other", "Key"), "1");
+}
+
 TEST_F(UserSettingsTest, StoreIsOwnerOnlyFromTheFirstWrite)
 {
     SaveSetting("PermApp", "Hand", "Off", "x");

@@ -70,7 +70,9 @@ private:
 class ToolSandbox
 {
 public:
-    ToolSandbox()
+    // With `ownSettings` false the tool's per-user settings are left to the test (written by
+    // hand as a site writes them); the settings folder is the sandbox's all the same.
+    explicit ToolSandbox(bool ownSettings = true)
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
                            m_tmp.filePath(QStringLiteral("config")));
@@ -93,6 +95,8 @@ public:
         gInstallIni = kZELIni;
         gConnectTimeout = 9;
         gEndProgramHook = [this] { ++ends; };
+        if (!ownSettings)
+            return;
         // The superuser and QZSA of the test server.
         const QProcessEnvironment env = SiteDb::scriptEnvironment();
         SaveToolSetting(QStringLiteral("PGSuperUser"), env.value(QStringLiteral("ZEL_PG_SUPERUSER")));
@@ -115,6 +119,25 @@ public:
         else
             qputenv("ZEL_DRIVE_D", m_oldDrive);
     }
+    // The test server as the IP box names it: the address and the port after a colon.
+    static QString serverIP()
+    {
+        return PgTestDb::attribute(QStringLiteral("host")) + QLatin1Char(':') +
+               PgTestDb::attribute(QStringLiteral("port"));
+    }
+    // The log page's line of a script step on the test server.
+    static QString targetLine(bool superuser)
+    {
+        QString line = QStringLiteral("建立資料庫|伺服器 ") + PgTestDb::attribute(QStringLiteral("host")) +
+                       QStringLiteral(" 埠 ") + PgTestDb::attribute(QStringLiteral("port")) +
+                       QStringLiteral(", 帳號 QZSA");
+        if (superuser) {
+            const QString superHost = SiteDb::scriptEnvironment().value(QStringLiteral("ZEL_PG_SUPERHOST"));
+            line += QStringLiteral(", 超級使用者 ") + PgTestDb::attribute(QStringLiteral("user")) +
+                    QStringLiteral(" 經 ") + superHost;
+        }
+        return line;
+    }
     QString dDrive(const QString& rel) const { return m_tmp.filePath(QStringLiteral("D/") + rel); }
     QString tmp(const QString& rel) const { return m_tmp.filePath(rel); }
     QString toolFile(const QString& name) const { return QDir(toolDir).filePath(name); }
@@ -124,7 +147,7 @@ public:
         if (!form) {
             gLoginWS = QStringLiteral("HOSTPC");
             form = std::make_unique<fmZELUpdate>();
-            form->txtServerIP->setText(PgTestDb::attribute(QStringLiteral("host")));
+            form->txtServerIP->setText(serverIP());
         }
         return *form;
     }

@@ -156,7 +156,8 @@ TEST(CreateMenu, LoadsTheMenuFileAndWritesTheThreeSystemsEveryRun)
             EXPECT_EQ(q(hq, counts), first);
     }
     EXPECT_NE(first, QStringLiteral("0/0/0/0/0"));
-    const QString host = PgTestDb::attribute(QStringLiteral("host"));
+    // The server as typed, with its port after a colon; the string keeps "PORT=5432" as written.
+    const QString host = ToolSandbox::serverIP();
     EXPECT_EQ(q(hq, QStringLiteral("SELECT ADOCntStr FROM qz_apsys WHERE APID = 'VK'")),
               QStringLiteral("DRIVER={POSTGRESQL UNICODE};DATABASE=[DBNAME];SERVER=") + host +
                   QStringLiteral(";UID=QZSA;PORT=5432;"));
@@ -191,6 +192,59 @@ TEST(CreateMenu, FailedLoadLeavesTheSystemsAsTheyWere)
     w.cmdCreateMenu_Click();
     EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("載入主選單資料失敗"));
     EXPECT_EQ(q(hq, QStringLiteral("SELECT string_agg(APID, ',') FROM qz_apsys")), QStringLiteral("KEEP"));
+}
+
+TEST(CreateMenu, SystemPasswordsKeepEveryCharacterOfTheirCipherText)
+{
+    ZEL_SITE_DB(site, DbEngine::PostgreSQL, 0);
+    ToolSandbox box;
+    ModalAnswerer answer;
+    const QString hq = site.hqName();
+    // A cipher key under which the account's password enciphers to a text that begins with a
+    // blank, holds quotes, "#", "," and ";", and ends with a tab.
+    const QString pwd = SiteDb::qzsaPassword();
+    const QString marks = QStringLiteral(" \"#,;'");
+    QString key;
+    for (int i = 0; i < pwd.size(); ++i) {
+        const QChar target = i == pwd.size() - 1 ? QChar(u'\t') : marks.at(i % marks.size());
+        key += QChar(pwd.at(i).unicode() ^ target.unicode());
+    }
+    for (const QChar c : key)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E || c == u';' || c == u'"' || c == u'\'')
+            GTEST_SKIP() << "the test password gives no usable key";
+    writeAnsiText(box.dDrive(QStringLiteral("ZEL/ZEL.ini")),
+                  QStringLiteral("[PARAM]\r\nCipherKey=") + key + QStringLiteral("\r\n"));
+    ASSERT_EQ(CipherKey(), key);
+    const QString cipher = Encrypt(pwd, key);
+    ASSERT_TRUE(cipher.startsWith(u' ') && cipher.endsWith(u'\t')) << cipher.toStdString();
+    fmZELUpdate& w = box.window();
+    w.fvDBName = hq;
+    w.cmdCreateMenu_Click();
+    EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("主選單設定完成"));
+    for (const char* apid : {"VK", "ZEL"})
+        EXPECT_EQ(
+            q(hq, QStringLiteral("SELECT DBPWD FROM qz_apsys WHERE APID = '%1'").arg(QLatin1String(apid))),
+            cipher)
+            << apid;
+}
+
+TEST(CreateMenu, PasswordWhoseCipherTextCannotBeStoredIsRefusedFirst)
+{
+    ZEL_SITE_DB(site, DbEngine::PostgreSQL, 0);
+    ToolSandbox box;
+    const QString hq = site.hqName();
+    SiteDb::pgExec(hq, QStringLiteral("INSERT INTO qz_apsys (APID) VALUES ('KEEP')"));
+    const QString menus = q(hq, QStringLiteral("SELECT count(*) FROM qz_menu"));
+    // "R" meets the key's "R": the cipher text begins with the character of code 0.
+    SaveDBAccountPwd(QStringLiteral("Rosebud1"));
+    fmZELUpdate& w = box.window();
+    w.fvDBName = hq;
+    w.cmdCreateMenu_Click();
+    ASSERT_EQ(box.services.rec.boxes.size(), 1);
+    EXPECT_TRUE(box.services.rec.boxes[0].text.contains(QStringLiteral("代碼0")));
+    EXPECT_TRUE(box.logLines().isEmpty()); // not even a connection
+    EXPECT_EQ(q(hq, QStringLiteral("SELECT string_agg(APID, ',') FROM qz_apsys")), QStringLiteral("KEEP"));
+    EXPECT_EQ(q(hq, QStringLiteral("SELECT count(*) FROM qz_menu")), menus);
 }
 
 TEST(StartProd, GivesAdminTheFiveProgramsOnce)

@@ -65,8 +65,9 @@ TEST(CreateStoreDb, RegistersTheStoreAndCreatesItsDatabaseOnce)
     EXPECT_TRUE(box.services.rec.boxes.isEmpty())
         << (box.services.rec.boxes.isEmpty() ? "" : box.services.rec.boxes[0].text.toStdString());
     EXPECT_EQ(answer.seen, QStringList{QStringLiteral("本功能需在資料庫主機執行, 是否繼續作業?")});
-    EXPECT_EQ(box.logLines(), (QStringList{QStringLiteral("系統建置|成功連結ZEL資料庫"),
-                                           QStringLiteral("建立資料庫|成功建立S'01資料庫")}));
+    EXPECT_EQ(box.logLines(),
+              (QStringList{QStringLiteral("系統建置|成功連結ZEL資料庫"), ToolSandbox::targetLine(false),
+                           QStringLiteral("建立資料庫|成功建立S'01資料庫")}));
     EXPECT_EQ(
         SiteDb::pgScalar(
             site.hqName(),
@@ -94,7 +95,7 @@ TEST(CreateStoreDb, RegistersTheStoreAndCreatesItsDatabaseOnce)
     }
     EXPECT_EQ(SiteDb::pgScalar(site.hqName(), QStringLiteral("SELECT count(*) FROM store")),
               QStringLiteral("1"));
-    EXPECT_EQ(box.logLines().size(), 4); // the two connection lines only
+    EXPECT_EQ(box.logLines().size(), 5); // the two connection lines only
 }
 
 TEST(CreateStoreDb, RefusesBadOrTakenCodesBeforeWritingAnything)
@@ -161,12 +162,21 @@ TEST(CreateStoreDb, FailingTableScriptKeepsTheRowAndShowsTheFailure)
     w.txtStoreID->setText(QStringLiteral("S03"));
     w.txtCompNo->setText(db.name);
     w.cmdCreateStoreDB_Click();
+    // psql's reason stands in the box and on the log page, under the failure text.
     ASSERT_EQ(box.services.rec.boxes.size(), 1);
-    EXPECT_EQ(box.services.rec.boxes[0].text, QStringLiteral("建立S03資料庫失敗"));
+    const QString shown = box.services.rec.boxes[0].text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("建立S03資料庫失敗\r\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no_such_column"))) << shown.toStdString();
     EXPECT_EQ(
         SiteDb::pgScalar(site.hqName(), QStringLiteral("SELECT ListNo FROM store WHERE StoreID = 'S03'")),
         QStringLiteral("6"));
-    EXPECT_EQ(box.logLines(), QStringList{QStringLiteral("系統建置|成功連結ZEL資料庫")});
+    const QStringList log = box.logLines();
+    ASSERT_GE(log.size(), 3);
+    EXPECT_EQ(log.mid(0, 2),
+              (QStringList{QStringLiteral("系統建置|成功連結ZEL資料庫"), ToolSandbox::targetLine(false)}));
+    EXPECT_TRUE(log.last().startsWith(QStringLiteral("建立資料庫|")));
+    EXPECT_TRUE(log.join(QLatin1Char('\n')).contains(QStringLiteral("no_such_column")))
+        << log.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFile::exists(box.toolFile(QStringLiteral("genStoreDB.bat"))));
     EXPECT_FALSE(QFile::exists(box.toolFile(QStringLiteral("genStoreDB.sql"))));
 }

@@ -140,6 +140,10 @@ TEST(ZelUpdateProgram, SecondInstanceEndsAtOnce)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("HOME"), home.path());
     env.insert(QStringLiteral("ZEL_DRIVE_D"), home.filePath(QStringLiteral("D")));
+    // The instance lock lies in the temporary folder: the test's own, since the first copy is
+    // killed and cannot remove it.
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     QProcess first;
     first.setProcessEnvironment(env);

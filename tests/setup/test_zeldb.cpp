@@ -38,9 +38,10 @@ TEST(CreateZelDb, ToolCreatesTheDatabaseAndASecondRunKeepsItsRows)
     w.cmdCreateZELDB_Click();
     EXPECT_TRUE(box.services.rec.boxes.isEmpty())
         << (box.services.rec.boxes.isEmpty() ? "" : box.services.rec.boxes[0].text.toStdString());
-    EXPECT_EQ(box.logLines(), QStringList{QStringLiteral("建立資料庫|成功建立pgdata/ZEL資料庫")});
+    EXPECT_EQ(box.logLines(), (QStringList{ToolSandbox::targetLine(true),
+                                           QStringLiteral("建立資料庫|成功建立pgdata/ZEL資料庫")}));
     EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("成功建立pgdata/ZEL資料庫"));
-    EXPECT_EQ(tableCount(), QStringLiteral("56"));
+    EXPECT_EQ(tableCount(), QStringLiteral("57"));
     EXPECT_EQ(SiteDb::pgScalar(
                   QStringLiteral("postgres"),
                   QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = 'ZEL'")),
@@ -54,9 +55,9 @@ TEST(CreateZelDb, ToolCreatesTheDatabaseAndASecondRunKeepsItsRows)
     // Pressed again: success, nothing dropped or doubled.
     w.cmdCreateZELDB_Click();
     EXPECT_TRUE(box.services.rec.boxes.isEmpty());
-    EXPECT_EQ(box.logLines().size(), 3);
+    EXPECT_EQ(box.logLines().size(), 5);
     EXPECT_EQ(SiteDb::pgScalar(kZel, QStringLiteral("SELECT count(*) FROM store")), QStringLiteral("1"));
-    EXPECT_EQ(tableCount(), QStringLiteral("56"));
+    EXPECT_EQ(tableCount(), QStringLiteral("57"));
     EXPECT_TRUE(answer.seen.isEmpty());
 }
 
@@ -67,11 +68,12 @@ TEST(CreateZelDb, RefusalsAndFailuresShowTheirMessages)
     ModalAnswerer answer;
     fmZELUpdate& w = box.window();
 
-    // A failing script: its exit code is shown, no log line.
+    // A failing script without error output: its exit code is shown.
     writeAnsiText(box.toolFile(QStringLiteral("genZEL15.bat")), QStringLiteral("echo failing\nexit 3\n"));
     w.cmdCreateZELDB_Click();
     ASSERT_EQ(box.services.rec.boxes.size(), 1);
     EXPECT_EQ(box.services.rec.boxes[0].text, QStringLiteral("建立pgdata/ZEL資料庫失敗:3"));
+    EXPECT_EQ(box.logLines(), QStringList{ToolSandbox::targetLine(true)});
 
     // The real script stops at its first failing command: a broken table script fails the run.
     QFile::remove(box.toolFile(QStringLiteral("genZEL15.bat")));
@@ -83,7 +85,13 @@ TEST(CreateZelDb, RefusalsAndFailuresShowTheirMessages)
                        "SELECT 1;\n"));
     w.cmdCreateZELDB_Click();
     ASSERT_EQ(box.services.rec.boxes.size(), 2);
-    EXPECT_EQ(box.services.rec.boxes[1].text, QStringLiteral("建立pgdata/ZEL資料庫失敗:3"));
+    // psql's reason follows the code in the box and stands on the log page.
+    const QString shown = box.services.rec.boxes[1].text;
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("建立pgdata/ZEL資料庫失敗:3\r\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("no_such_column"))) << shown.toStdString();
+    EXPECT_TRUE(box.logLines().join(QLatin1Char('\n')).contains(QStringLiteral("建立資料庫|psql:")))
+        << box.logLines().join(QLatin1Char('\n')).toStdString();
+    const int logged = box.logLines().size();
 
     // A missing table script: the notice names it and nothing runs.
     QFile::remove(box.toolFile(QStringLiteral("genZELTable.sql")));
@@ -119,9 +127,33 @@ TEST(CreateZelDb, RefusalsAndFailuresShowTheirMessages)
     w.cmdCreateZELDB_Click();
     ASSERT_EQ(box.services.rec.boxes.size(), 5);
     EXPECT_EQ(box.services.rec.boxes[4].text, QStringLiteral("建立SQL Server/ZEL資料庫失敗"));
-    EXPECT_TRUE(box.logLines().isEmpty());
+    EXPECT_EQ(box.logLines().size(), logged);
     // The broken table script made no table that stayed unnoticed: the run failed before "done".
     EXPECT_EQ(SiteDb::pgScalar(kZel, QStringLiteral("SELECT count(*) FROM store")), QStringLiteral("0"));
+}
+
+TEST(CreateZelDb, ScriptErrorLinesReachTheLogPageWithoutPasswords)
+{
+    ToolSandbox box;
+    ModalAnswerer answer;
+    SaveToolSetting(QStringLiteral("PGSuperPwd"), QStringLiteral("super-secret-1"));
+    fmZELUpdate& w = box.window();
+    // A script that names both passwords in its error output, as a careless one might.
+    writeAnsiText(
+        box.toolFile(QStringLiteral("genZEL15.bat")),
+        QStringLiteral("echo \"psql: error: FATAL: password $ZEL_QZSA_PASSWORD / $ZEL_PG_SUPERPASSWORD "
+                       "refused\" >&2\necho \"UPDATE QZ_USER SET UserPwd = 'abc123'\" >&2\nexit 2\n"));
+    w.cmdCreateZELDB_Click();
+    ASSERT_EQ(box.services.rec.boxes.size(), 1);
+    const QString shown = box.services.rec.boxes[0].text;
+    EXPECT_EQ(shown, QStringLiteral(
+                         "建立pgdata/ZEL資料庫失敗:2\r\npsql: error: FATAL: password *** / *** refused\r\n"
+                         "UPDATE QZ_USER SET UserPwd = '***'"));
+    EXPECT_EQ(box.logLines(),
+              (QStringList{ToolSandbox::targetLine(true),
+                           QStringLiteral("建立資料庫|psql: error: FATAL: password *** / *** refused"),
+                           QStringLiteral("建立資料庫|UPDATE QZ_USER SET UserPwd = '***'")}));
+    EXPECT_FALSE(shown.contains(SiteDb::qzsaPassword()));
 }
 
 } // namespace

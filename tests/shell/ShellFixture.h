@@ -22,16 +22,18 @@
 
 namespace zel::test {
 
-// One private settings folder per test program (QSettings takes the folder once).
+// One private settings folder per test program (QSettings takes the folder once), removed when
+// the program ends.
 inline QString privateSettingsHome()
 {
-    static QTemporaryDir* home = [] {
-        auto* d = new QTemporaryDir;
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(d->path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, d->path());
-        return d;
+    static QTemporaryDir home;
+    static const bool set = [] {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
+        return true;
     }();
-    return home->path();
+    (void)set;
+    return home.path();
 }
 
 // Closes every timed notice that shows and records its text.

@@ -1,6 +1,7 @@
 // The program start: its questions and refusals, the connection strings, and the replacement
 // of the program file from a signed update folder.
 #include "shell/ShellFixture.h"
+#include "support/PgTestDb.h"
 
 #include "foundation/basADODB.h"
 #include "shell/bmMain.h"
@@ -98,6 +99,29 @@ TEST_P(StartJet, LowerCaseKindIsAcceptedAndTheSiteOpens)
     EXPECT_TRUE(notices.isEmpty()) << notices.join('\n').toStdString();
 }
 
+TEST_P(StartJet, StoredPasswordsAreDecipheredFromEveryCharacter)
+{
+    // Cipher texts that a trimming read would cut: blanks and tabs at either end, quotes around
+    // it. The file keeps them in double quotes, which the read takes off.
+    ini("DBProvider", "JET");
+    ini("DBSource", site->hqName());
+    for (const QString& cipher :
+         {QStringLiteral(" \"1#,;"), QStringLiteral("ab\t;,\t"), QStringLiteral("'x'")}) {
+        const QString clear = Encrypt(cipher, CipherKey());
+        ini("DBPWD", cipher);
+        releaseSingleInstance();
+        ASSERT_EQ(start(), StartOutcome::Shown);
+        EXPECT_EQ(gDBPwd, clear);
+        // An empty DBPWD takes the installation's default, kept the same way.
+        ini("DBPWD", "");
+        ini("DefaultDBPWD", cipher);
+        releaseSingleInstance();
+        ASSERT_EQ(start(), StartOutcome::Shown);
+        EXPECT_EQ(gDBPwd, clear);
+    }
+    EXPECT_TRUE(readAnsiText(program + "/ZEL.INI").contains("DefaultDBPWD=\"'x'\"\r\n"));
+}
+
 TEST_P(StartJet, TypedFileLocationKeepsItsCaseAndIsWrittenBack)
 {
     ini("DBProvider", "JET");
@@ -139,11 +163,15 @@ TEST_P(StartPg, SiteDatabaseOpensUnderItsUpperCaseName)
     // The site database as the setup tool names it; the parameter file may spell it in any case.
     ZEL_SITE_DB(zelSite, DbEngine::PostgreSQL, 0, QStringLiteral("ZEL_4"));
     ini("DBProvider", "pgsql");
-    ini("DBSource", "127.0.0.1");
+    // The server with the test server's port after a colon: the string keeps "PORT=5432".
+    const QString server =
+        QStringLiteral("127.0.0.1:") + zel::test::PgTestDb::attribute(QStringLiteral("port"));
+    ini("DBSource", server);
     ini("QZMENU", "zel_4");
     ini("DBPWD", Encrypt(SiteDb::qzsaPassword(), CipherKey()));
     ASSERT_EQ(start(), StartOutcome::Shown) << notices.join('\n').toStdString();
-    EXPECT_EQ(gConnStrNoPwd, "DRIVER={PostgreSQL Unicode};PORT=5432;SERVER=127.0.0.1;DATABASE=ZEL_4;UID=QZSA;PWD=");
+    EXPECT_EQ(gConnStrNoPwd,
+              "DRIVER={PostgreSQL Unicode};PORT=5432;SERVER=" + server + ";DATABASE=ZEL_4;UID=QZSA;PWD=");
     EXPECT_TRUE(gCnn && gCnn->isOpen());
     EXPECT_EQ(gDBType, "PG_SQL");
     EXPECT_TRUE(gZELMode);

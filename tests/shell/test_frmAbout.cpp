@@ -6,6 +6,8 @@
 #include "platform/SystemServices.h"
 #include "shell/bmMain.h"
 
+#include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -45,7 +47,21 @@ TEST_F(AboutTest, LabelsNameTheProgramAndTheCompany)
     EXPECT_EQ(about.lblCorpName->text(), "美食餐飲");
     EXPECT_EQ(about.lblTitle->text(), "ZEL");
     EXPECT_EQ(about.lblVersion->text(), "版本: ZEL, 3.0.0");
-    EXPECT_TRUE(about.lblSerial->text().startsWith("檔案日期:"));
+    // The program file's date and time in the system's general form (zh_TW).
+    const QDateTime stamp(QDate(2026, 11, 1), QTime(15, 4, 5));
+    {
+        QFile f(dir.filePath("ZEL"));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+    frmAbout dated;
+    EXPECT_EQ(dated.lblSerial->text(), "檔案日期:2026/11/1 下午 03:04:05");
+    const QString folder = qEnvironmentVariable("ZEL_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        dated.show();
+        QApplication::processEvents();
+        dated.grab().save(folder + "/frmAbout.png");
+    }
     EXPECT_TRUE(about.lblDescription->text().endsWith("美食餐飲"));
 
     gCorpName.clear();

@@ -5,9 +5,12 @@
 #include "platform/FlexGrid.h"
 #include "shell/frmMenu.h"
 #include "ddload/fmLoadDDFile.h"
+#include "dialogs/RecordFormBase.h"
 #include "support/ModalHelper.h"
 
 #include <QAction>
+#include <QPointer>
+#include <QPushButton>
 #include <QMenu>
 #include <QImage>
 #include <QLabel>
@@ -182,9 +185,38 @@ TEST_P(MenuTreeTest, ClosingAsksFirstAndNoKeepsTheProgram)
 
 TEST_P(MenuTreeTest, CommandsOfFunctionsNotInstalledSaySo)
 {
-    menu->mnu0101->trigger();
     menu->mnuBackup->trigger();
-    EXPECT_EQ(boxTexts(), QStringList({"「主選單參數檔維護」功能尚未安裝。", "「ZEL資料備份還原(含DD檔)」功能尚未安裝。"}));
+    EXPECT_EQ(boxTexts(), QStringList({"「ZEL資料備份還原(含DD檔)」功能尚未安裝。"}));
+}
+
+// The parameter and systems windows open modally over the main window, fresh at every use.
+TEST_P(MenuTreeTest, RegistryWindowsOpenModallyOverTheMainWindow)
+{
+    struct Entry
+    {
+        QAction* action;
+        const char* className;
+        const char* caption;
+    };
+    for (const Entry& e : {Entry{menu->mnu0101, "zel::fmQZ0101", "fmQZ0101"},
+                           Entry{menu->mnu0301, "zel::fmQZ0301", "fmQZ0301"}}) {
+        for (int use = 0; use < 2; ++use) {
+            QPointer<QWidget> shown;
+            whenModalShownOf(e.className, [&](QWidget* d) {
+                shown = d;
+                EXPECT_EQ(d->parentWidget(), menu.get()) << e.caption;
+                EXPECT_TRUE(d->isModal());
+                EXPECT_EQ(d->windowTitle(), QString::fromLatin1(e.caption));
+                static_cast<RecordFormBase*>(d)->cmdExit->click();
+            });
+            e.action->trigger();
+            ASSERT_TRUE(shown) << e.caption;
+            EXPECT_FALSE(shown->isVisible());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(shown.isNull()) << e.caption << ": unloaded once closed";
+        }
+    }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
 }
 
 TEST_P(MenuTreeTest, WindowCommandsRefreshExitAndInform)

@@ -16,6 +16,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -119,6 +120,7 @@ TEST_F(DemoSiteTest, OpensWithItsTablesAdminAndThreeReachableStores)
     EXPECT_EQ(QFileInfo(r.hqFile).canonicalFilePath(),
               QFileInfo(dir.filePath(QStringLiteral("ZEL/DATA/ZEL.MDB"))).canonicalFilePath());
     EXPECT_TRUE(demoSiteExists(options.root));
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("DAT"))).isDir()); // the data folder beside the program's
     EXPECT_EQ(ReadINI(r.iniFile, QStringLiteral("PARAM"), QStringLiteral("DDSettleSeconds")),
               QStringLiteral("0"));
 
@@ -133,7 +135,10 @@ TEST_F(DemoSiteTest, OpensWithItsTablesAdminAndThreeReachableStores)
             << table;
 
     // ADMIN signs in with the printed password, which no file of the site holds in clear.
-    ASSERT_EQ(r.adminPassword.size(), 12);
+    // Digits only, within the ten characters a password may have: the keypad of the login
+    // enters it and the own password change takes it.
+    ASSERT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{8}$")).match(r.adminPassword).hasMatch())
+        << r.adminPassword.toStdString();
     RecordsetPtr user = hq->OpenRecordset(
         QStringLiteral("SELECT GrpID, UserPwd, FreezeDate FROM QZ_USER WHERE UserID = 'ADMIN'"));
     ASSERT_FALSE(user->EOF_());

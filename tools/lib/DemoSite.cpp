@@ -71,13 +71,14 @@ QString scriptDir(const QString& given)
 }
 
 // A password of letters and digits that no one misreads (no 0/O, 1/l/I).
+// The ADMIN password: eight digits. Picking a user from the login's list opens the numeric keypad,
+// which takes digits only, and the own password change keeps at most ten characters, so a demo
+// user can both sign in the way the login leads and change the password afterwards.
 QString newPassword()
 {
-    static const QString alphabet =
-        QStringLiteral("ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789");
     QString pw;
-    for (int i = 0; i < 12; ++i)
-        pw += alphabet.at(int(QRandomGenerator::system()->bounded(quint32(alphabet.size()))));
+    for (int i = 0; i < 8; ++i)
+        pw += QChar(u'0' + int(QRandomGenerator::system()->bounded(10u)));
     return pw;
 }
 
@@ -262,7 +263,9 @@ DemoSiteResult buildDemoSite(const DemoSiteOptions& o)
     if (QFileInfo::exists(r.hqFile) && !o.replace)
         throw Error(QStringLiteral("A site exists already: ") + r.hqFile);
     const QString sql = scriptDir(o.sqlDir);
-    if (!QDir().mkpath(dataDir) || !QDir().mkpath(nativePath(r.exchangeDir)))
+    // The data folder DAT beside the program folder holds the record windows' grid layouts.
+    const QString programData = QDir::cleanPath(nativeRoot + QStringLiteral("/../DAT"));
+    if (!QDir().mkpath(dataDir) || !QDir().mkpath(nativePath(r.exchangeDir)) || !QDir().mkpath(programData))
         throw Error(QStringLiteral("Cannot create the folders under ") + nativeRoot);
 
     // Parameter file: the main database and the loader's settle time. Its cipher key (the

@@ -9,14 +9,15 @@
 //   <root>\DATA\ZEL.MDB       headquarters database (SQLite standing in for the Jet file)
 //   <root>\DATA\STORE001.MDB  the store databases, one per store, named by STORE.CompNo and
 //   ...                        reached through QZ_APSYS (APID 'VK') with [DBNAME]
+//   <root>\..\DAT            the data folder beside the program folder (grid layout files)
 //   <root>\DDFILE\IN          exchange folder with one night of daily files of every store; the
 //                              stores' own folders become its siblings (<root>\DDFILE\001 ...)
 //
 // The headquarters database holds the stores, the three systems of QZ_APSYS, the group and user
-// ADMIN with a generated password (returned, never written anywhere in clear), the menu registry
-// from ZELMenu.txt and the message catalogue from QZMSG.sql when those files exist, and rights for
-// ADMIN on every registered program. The per-user setting ZEL\ZEL\StoreDD (the loader window's
-// exchange folder) points at the exchange folder.
+// ADMIN with a generated password of eight digits (returned, never written anywhere in clear),
+// the menu registry from ZELMenu.txt and the message catalogue from QZMSG.sql when those files
+// exist, and rights for ADMIN on every registered program. The per-user setting ZEL\ZEL\StoreDD (the loader
+// window's exchange folder) points at the exchange folder.
 #include <QDate>
 #include <QString>
 #include <QStringList>
