@@ -5,6 +5,7 @@
 //
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_tableio [rows] [runs]
 // The benchmark makes its own database (dropped at the end) and a temporary SQLite file.
+#include "BenchPg.h"
 #include "foundation/basADODB.h"
 #include "platform/SystemServices.h"
 #include "setup/SchemaUpgrade.h"
@@ -23,36 +24,11 @@
 #include <libpq-fe.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 namespace {
 
-QString attr(const QString& conninfo, const QString& key, const QString& fallback)
-{
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(key + QLatin1Char('=')))
-            return p.mid(key.size() + 1);
-    return fallback;
-}
 
-bool pgRun(const QString& conninfo, const QString& sql, QString* value = nullptr)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        const ExecStatusType st = PQresultStatus(r);
-        ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        if (ok && value && st == PGRES_TUPLES_OK && PQntuples(r) > 0)
-            *value = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
 // The peak resident memory of this process so far, in KB.
 long peakKB()
@@ -90,11 +66,6 @@ QString ticketRows(qint64 from, qint64 to)
         .replace(QStringLiteral("%%"), QStringLiteral("%"));
 }
 
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 // --export-child <connection string> <folder>: one ExportData of TK_I; prints the peak memory
 // before and after it.
