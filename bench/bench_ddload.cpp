@@ -89,13 +89,6 @@ QString csvLine(const QStringList& fields)
     return out.join(QLatin1Char(','));
 }
 
-QString psqlProgram()
-{
-    return QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/psql"))
-               ? QStringLiteral("/usr/lib/postgresql/15/bin/psql")
-               : QStringLiteral("psql");
-}
-
 // A new database on the server (a libpq connection string of a superuser) with the tables of a
 // creation script of sql/.
 bool createDatabase(const QString& server, const QString& db, const QString& script)
