@@ -19,6 +19,7 @@
 #include "platform/WinPath.h"
 #include "registry/fmQZ0101.h"
 #include "registry/fmQZ0301.h"
+#include "registry/fmQZ_PROG.h"
 #include "shell/bmMain.h"
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
@@ -324,7 +325,10 @@ void frmMenu::buildMenuBar()
     connect(mnu0301, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("mnu0301_Click"), [&] { fmQZ0301::ShowForm(this); });
     });
-    for (QAction* a : {mnuUpdSys, mnu202, mnu201, mnu203, mnu0302, mnu0104, mnu0303, mnuExportData,
+    connect(mnu0302, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("mnu0302_Click"), [&] { fmQZ_PROG::ShowForm(this); });
+    });
+    for (QAction* a : {mnuUpdSys, mnu202, mnu201, mnu203, mnu0104, mnu0303, mnuExportData,
                        mnuBackup, mnuClearZELData, mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
