@@ -185,10 +185,21 @@ TEST_P(ProgramsWindow, EditsInTheGridReachTheTable)
     EXPECT_TRUE(fileDate >= before && fileDate <= QDateTime::currentDateTime()) << fileDate.toString().toStdString();
     EXPECT_EQ(g.TextMatrix(1, 6), fileDate.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
 
+    // The Enter that ends a cell's edit is the editor's; Enter on the cell then moves on as Tab,
+    // from the last column to the next row.
+    const auto enter = [&] {
+        QTest::keyClick(&g, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
     typeCell(g, 1, 1, QStringLiteral("ZEL"));
+    EXPECT_EQ(g.Col(), 1);
+    enter();
     EXPECT_EQ(g.Col(), 2) << "Enter moves on as Tab";
     typeCell(g, 1, 2, QStringLiteral(" 日結報表 "));
+    enter();
     EXPECT_EQ(g.Col(), 3);
+    EXPECT_TRUE(w->elaMsg->Caption().isEmpty());
     w->cmdEXEC->click();
     ASSERT_EQ(w->Mode(), RecordFormBase::BROWSEMODE);
     RecordsetPtr stored = row(QStringLiteral("QZ_PROG"), rno);
