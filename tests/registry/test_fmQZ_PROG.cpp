@@ -327,6 +327,41 @@ TEST_P(ProgramsWindow, RefusedWritesAreReportedAndShowTheTable)
     other->Close();
 }
 
+// A table that cannot be read: the opening reports "InitForm" and leaves the window as designed
+// ("EDIT", every command enabled, only the header row); a query whose binding fails reports
+// "ExecQuery", keeps the grid and gives the query command back with the focus.
+TEST_P(ProgramsWindow, OpeningAndBindingFailuresAreReported)
+{
+    exec(QStringLiteral("ALTER TABLE QZ_PROG RENAME TO QZ_PROG_AWAY"));
+    {
+        auto w = open<fmQZ_PROG>();
+        ASSERT_FALSE(boxTexts().isEmpty());
+        EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("InitForm"))) << boxTexts().last().toStdString();
+        EXPECT_EQ(progState(*w).section(QStringLiteral(" focus="), 0, 0),
+                  QStringLiteral(" EDIT on=Addnew,Query,Update,Delete,Print,Browse,First,Previous,Next,Last,EXEC,"
+                                 "Cancel,AutoProg grid=read,free"));
+        EXPECT_EQ(w->fgEdit->Rows(), 1);
+    }
+    exec(QStringLiteral("ALTER TABLE QZ_PROG_AWAY RENAME TO QZ_PROG"));
+    addProg(QStringLiteral("VK"), QStringLiteral("VKPOS"), QStringLiteral("前台"));
+    auto w = open<fmQZ_PROG>();
+    ASSERT_TRUE(w->isBound());
+    // The count passes, then the table goes before the rows are read.
+    whenModalShownOf("zel::fmQueryProg", [&](QWidget* d) {
+        static_cast<fmQueryProg*>(d)->cmdOK->click();
+        exec(QStringLiteral("ALTER TABLE QZ_PROG RENAME TO QZ_PROG_AWAY"));
+    });
+    const int before = boxes();
+    w->cmdQuery->click();
+    exec(QStringLiteral("ALTER TABLE QZ_PROG_AWAY RENAME TO QZ_PROG"));
+    ASSERT_EQ(boxes(), before + 1);
+    EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("ExecQuery"))) << boxTexts().last().toStdString();
+    EXPECT_TRUE(w->cmdQuery->isEnabled());
+    EXPECT_EQ(w->focusWidget(), w->cmdQuery);
+    EXPECT_TRUE(w->isBound());
+    EXPECT_EQ(gridRows(*w->fgEdit), tableRows());
+}
+
 // The print-column mode detaches the grid; leaving it passes through the query dialog: a
 // confirmed query binds the grid to its rows in the table's column order, a cancelled one binds
 // it again on the statement it showed before, so edits, deletions and the auto-run entry work on
