@@ -196,6 +196,7 @@ TEST_P(ProgramsWindow, EditsInTheGridReachTheTable)
     EXPECT_EQ(g.Col(), 1);
     enter();
     EXPECT_EQ(g.Col(), 2) << "Enter moves on as Tab";
+    EXPECT_TRUE(w->isVisible()) << "Enter pressed no button of the window";
     typeCell(g, 1, 2, QStringLiteral(" 日結報表 "));
     enter();
     EXPECT_EQ(g.Col(), 3);
