@@ -22,6 +22,7 @@
 #include "platform/WinPath.h"
 #include "registry/fmQZ0101.h"
 #include "registry/fmQZ0301.h"
+#include "registry/fmQZ_PROG.h"
 #include "shell/bmMain.h"
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
@@ -332,10 +333,13 @@ void frmMenu::buildMenuBar()
     connect(mnu0301, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("mnu0301_Click"), [&] { fmQZ0301::ShowForm(this); });
     });
+    connect(mnu0302, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("mnu0302_Click"), [&] { fmQZ_PROG::ShowForm(this); });
+    });
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
-    for (QAction* a : {mnuUpdSys, mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup, mnuClearZELData,
+    for (QAction* a : {mnuUpdSys, mnu0104, mnu0303, mnuExportData, mnuBackup, mnuClearZELData,
                        mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
