@@ -250,13 +250,15 @@ TEST_F(ProtocolTest, AnEndedConnectionEndsTheWaitAtOnce)
 
 TEST_F(ProtocolTest, NothingOfOneStoresPartialPacketReachesTheNextStore)
 {
-    // Store 1 answers the fetch with half a reply and closes.
+    // Store 1 answers the fetch with half a reply and nothing more; the wait ends, the window
+    // closes the connection and logs in to store 2.
     StoreService::Answer half;
     half.raw = ansi::encode(QStringLiteral("VK35FTPGET00000000半個"));
-    half.closeAfter = true;
     service.store(kStore1).answers = {half};
     ASSERT_TRUE(login(kStore1));
-    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1, QStringLiteral("00")));
+    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 0.01,
+                        QStringLiteral("00")));
+    EXPECT_EQ(owner.partialPacket, QStringLiteral("VK35FTPGET00000000半個"));
     owner.closeStoreSocket();
     EXPECT_EQ(owner.partialPacket, QString());
 

@@ -292,6 +292,19 @@ TEST_P(SendTest, AllTablesWithTheSettingsPasswordAndEmptyTablesGiveNoFile)
     EXPECT_EQ(log.value(1), QStringLiteral("S04|已產生基本資料檔"));
     EXPECT_EQ(log.value(3), QStringLiteral("S01|傳送失敗"));
     EXPECT_EQ(received(0).value(1), packet("VK35FTPGET00FTPGET ,,Kavlin.txt"));
+
+    // A value the file cannot hold: no file, the reason in the log, and no store is asked.
+    source->Execute(QStringLiteral("INSERT INTO MATLIST (MatNo, MatName) VALUES ('M02', '雞,腿')"));
+    const int asked = received(0).size();
+    window([&](fmUpdateStoreData& w) {
+        choose(w, {1}, 4);
+        w.cmdSendData->click();
+        log = logOf(w.fgLog);
+    });
+    EXPECT_EQ(log, (QStringList{"S04|開始產生基本資料檔", "S04|資料含逗號或換行:MATLIST.MatName(MatNo='M02')",
+                                "S04|無法產生分店基本資料檔"}));
+    EXPECT_FALSE(QFile::exists(kavlin()));
+    EXPECT_EQ(received(0).size(), asked);
 }
 
 TEST_P(SendTest, PriceFileSendFetchesAFileOfTheFTPRootOnly)
