@@ -44,8 +44,9 @@ void Winsock::Connect()
 void Winsock::SendData(const QString& data)
 {
     if (!m_socket || m_state != sckConnected || m_socket->state() != QAbstractSocket::ConnectedState)
-        throw zel::Error(QStringLiteral("Wrong protocol or connection state for the requested transaction or request"),
-                         sckBadState);
+        throw zel::Error(
+            QStringLiteral("Wrong protocol or connection state for the requested transaction or request"),
+            sckBadState);
     const QByteArray bytes = ansi::encode(data);
     if (m_socket->write(bytes) != bytes.size())
         throw zel::Error(m_socket->errorString(), sckBadState);

@@ -15,17 +15,21 @@ QStringList names(const char* list)
 
 MasterSection menuTypeSection()
 {
-    return {QStringLiteral("MENUTYPE"), names("TypeNo,TypeName,Price1Cap,Price2Cap,Price3Cap,Discount,Remark"), {},
+    return {QStringLiteral("MENUTYPE"),
+            names("TypeNo,TypeName,Price1Cap,Price2Cap,Price3Cap,Discount,Remark"),
+            {},
             names("TypeNo")};
 }
 
 MasterSection menuItemSection(const QString& lastButOne, const QString& last)
 {
-    return {QStringLiteral("MENUITEM"),
-            names("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,Remark") +
-                QStringList{lastButOne, last},
-            {},
-            names("TypeNo,ItemNo")};
+    return {
+        QStringLiteral("MENUITEM"),
+        names(
+            "TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,Remark") +
+            QStringList{lastButOne, last},
+        {},
+        names("TypeNo,ItemNo")};
 }
 
 MasterSection menuNoteSection()
@@ -35,13 +39,17 @@ MasterSection menuNoteSection()
 
 MasterSection matListSection()
 {
-    return {QStringLiteral("MATLIST"), names("MatNo,MatType,MatName,MatUnit,MatPrice,Remark"), {},
+    return {QStringLiteral("MATLIST"),
+            names("MatNo,MatType,MatName,MatUnit,MatPrice,Remark"),
+            {},
             names("MatNo,MatName")};
 }
 
 MasterSection matUsageSection()
 {
-    return {QStringLiteral("MATUSAGE"), names("MatName,ItemName,UQty1,UQty2,UQty3,Remark"), {},
+    return {QStringLiteral("MATUSAGE"),
+            names("MatName,ItemName,UQty1,UQty2,UQty3,Remark"),
+            {},
             names("MatName,ItemName")};
 }
 
@@ -62,14 +70,16 @@ MasterSection codeSection()
 
 MasterSection rptTimeSetSection()
 {
-    return {QStringLiteral("RPTTIMESET"), names("ListNo,RptTimeName,TimeB,TimeE,Remark"), {},
+    return {QStringLiteral("RPTTIMESET"),
+            names("ListNo,RptTimeName,TimeB,TimeE,Remark"),
+            {},
             names("ListNo,RptTimeName")};
 }
 
 QString sectionSql(const MasterSection& section)
 {
-    QString sql = QStringLiteral("SELECT ") + section.columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") +
-                  section.table;
+    QString sql = QStringLiteral("SELECT ") + section.columns.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM ") + section.table;
     if (!section.where.isEmpty())
         sql += QStringLiteral(" WHERE ") + section.where;
     if (!section.orderBy.isEmpty())

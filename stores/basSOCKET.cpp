@@ -41,8 +41,8 @@ long requestSteps(double waitMinutes)
 
 // One request on the logged-in connection: APID + command + status + body + terminator, then the
 // wait for its reply.
-bool request(const QString& command, const QString& APID, const QString& body, Winsock& socket, double waitMinutes,
-             const QString& status)
+bool request(const QString& command, const QString& APID, const QString& body, Winsock& socket,
+             double waitMinutes, const QString& status)
 {
     StoreClientState& st = gStoreClient;
     st.replied = false;
@@ -88,7 +88,8 @@ void StoreSocketOwner::closeStoreSocket()
     gStoreClient.password.clear();
 }
 
-bool LoginStore(StoreSocketOwner& owner, const QString& host, int port, const QString& password, QString& failText)
+bool LoginStore(StoreSocketOwner& owner, const QString& host, int port, const QString& password,
+                QString& failText)
 {
     StoreClientState& st = gStoreClient;
     failText.clear();
@@ -123,7 +124,8 @@ bool LoginStore(StoreSocketOwner& owner, const QString& host, int port, const QS
     return false;
 }
 
-bool FTPGet(const QString& APID, const QString& body, Winsock& socket, double waitMinutes, const QString& status)
+bool FTPGet(const QString& APID, const QString& body, Winsock& socket, double waitMinutes,
+            const QString& status)
 {
     try {
         return request(QStringLiteral("FTPGET"), APID, body, socket, waitMinutes, status);
@@ -133,7 +135,8 @@ bool FTPGet(const QString& APID, const QString& body, Winsock& socket, double wa
     }
 }
 
-bool UPDDAT(const QString& APID, const QString& body, Winsock& socket, double waitMinutes, const QString& status)
+bool UPDDAT(const QString& APID, const QString& body, Winsock& socket, double waitMinutes,
+            const QString& status)
 {
     try {
         return request(QStringLiteral("UPDDAT"), APID, body, socket, waitMinutes, status);
@@ -190,7 +193,8 @@ void StoreSocket_DataArrival(StoreSocketOwner& owner, long /*bytesTotal*/)
         } else if (command == QLatin1String("TCPCLS")) {
             // The store has shut its service down: nothing more goes over this connection.
             st.ended = true;
-            sys().messageBox(QStringLiteral("遠端TCP通訊服務程式已關閉"), vbOKOnly, MsgIcon::Exclamation, gAppTitle);
+            sys().messageBox(QStringLiteral("遠端TCP通訊服務程式已關閉"), vbOKOnly, MsgIcon::Exclamation,
+                             gAppTitle);
         } else {
             owner.setModeText(QStringLiteral("DataRCV"));
         }

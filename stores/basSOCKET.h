@@ -47,11 +47,11 @@ protected:
 // The client state, one set for the program.
 struct StoreClientState
 {
-    QString terminator;     // ETX, set when the send window initialises
-    qint16 loginWait = 60;  // steps of the login wait
-    bool replied = false;   // a complete reply has been handled since the request was sent
+    QString terminator;    // ETX, set when the send window initialises
+    qint16 loginWait = 60; // steps of the login wait
+    bool replied = false;  // a complete reply has been handled since the request was sent
     QString replyCommand;
-    QString replyStatus;    // empty while none has come
+    QString replyStatus; // empty while none has come
     qint32 replyNumber = 0;
     QString replyBody;      // kept after the store has closed (a refusal's reason)
     bool ended = false;     // the connection ended (a socket error, or the store's TCPCLS)
@@ -70,9 +70,11 @@ bool LoginStore(StoreSocketOwner& owner, const QString& host, int port, const QS
 // status is "00" and it is no TCPCLS notice. Nothing is sent, and the result is False, when the
 // wait comes to 0 steps or fewer, when the packet would hold a terminator, or on a connection
 // that has ended or is out of step. Errors are reported under "FTPGet" and give False.
-bool FTPGet(const QString& APID, const QString& body, Winsock& socket, double waitMinutes, const QString& status);
+bool FTPGet(const QString& APID, const QString& body, Winsock& socket, double waitMinutes,
+            const QString& status);
 // The same exchange with the command "UPDDAT"; errors under "UPDDAT".
-bool UPDDAT(const QString& APID, const QString& body, Winsock& socket, double waitMinutes, const QString& status);
+bool UPDDAT(const QString& APID, const QString& body, Winsock& socket, double waitMinutes,
+            const QString& status);
 
 // The socket's events, handled for the owner.
 // Connect: sends the login packet APID + "TCPCNT" + "00" + password + terminator.

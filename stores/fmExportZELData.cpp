@@ -37,7 +37,8 @@ QString startFTPRoot()
     const QString saved = settings::GetSetting(kApp, programName(), kFTPRootKey);
     if (!saved.isEmpty())
         return AddSep(saved, QStringLiteral("\\"));
-    return QStringLiteral("\\\\") + ReadINI(gIniFile, QStringLiteral("Param"), QStringLiteral("ZEL_DBSource")) +
+    return QStringLiteral("\\\\") +
+           ReadINI(gIniFile, QStringLiteral("Param"), QStringLiteral("ZEL_DBSource")) +
            QStringLiteral("\\FTPDir\\");
 }
 
@@ -76,8 +77,8 @@ fmExportZELData::fmExportZELData(QWidget* parent)
     cmdSaveData->setObjectName(QStringLiteral("cmdSaveData"));
     cmdSaveData->setAutoDefault(false);
     auto* grid = new QGridLayout(dataPage);
-    const QList<QCheckBox*> boxes{chkAddMenu, chkAddMatList, chkAddMatUsage, chkAddShift, chkAddxxCode,
-                                  chkAddRptTimeSet};
+    const QList<QCheckBox*> boxes{chkAddMenu,  chkAddMatList, chkAddMatUsage,
+                                  chkAddShift, chkAddxxCode,  chkAddRptTimeSet};
     for (int i = 0; i < boxes.size(); ++i)
         grid->addWidget(boxes[i], i / 2, i % 2);
     grid->setRowStretch(3, 1);
@@ -116,7 +117,8 @@ void fmExportZELData::InitForm()
         ClearForm(this);
         FormCenter(this);
         cmdSaveData->setEnabled(gZELMode);
-        for (QCheckBox* c : {chkAddMenu, chkAddMatList, chkAddMatUsage, chkAddShift, chkAddxxCode, chkAddRptTimeSet})
+        for (QCheckBox* c :
+             {chkAddMenu, chkAddMatList, chkAddMatUsage, chkAddShift, chkAddxxCode, chkAddRptTimeSet})
             c->setChecked(false);
         txtFTPRoot->setText(startFTPRoot());
         tabPage->setCurrentIndex(0);
@@ -151,7 +153,8 @@ bool fmExportZELData::writeExport(const QString& filePath)
         MasterSection section;
     };
     const QList<Choice> sections{
-        {chkAddMenu, [] {
+        {chkAddMenu,
+         [] {
              MasterSection s = menuTypeSection();
              s.where = QStringLiteral("TypeNo <= 900");
              return s;

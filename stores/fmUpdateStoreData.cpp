@@ -169,8 +169,9 @@ fmUpdateStoreData::fmUpdateStoreData(QWidget* parent)
     storeGrid->addWidget(cmdSendData, 4, 1);
     storeGrid->addWidget(cmdSendPCFile, 5, 1);
     storeGrid->setRowStretch(6, 1);
-    storeGrid->addWidget(new QLabel(QStringLiteral("本作業使用[分店線上查詢]設定檔:[C:\\VK35SQ\\IP.TXT]"), storePage),
-                         7, 0, 1, 2);
+    storeGrid->addWidget(
+        new QLabel(QStringLiteral("本作業使用[分店線上查詢]設定檔:[C:\\VK35SQ\\IP.TXT]"), storePage), 7, 0, 1,
+        2);
     storeGrid->setColumnStretch(0, 1);
 
     // The other page.
@@ -233,8 +234,10 @@ void fmUpdateStoreData::InitForm()
     try {
         ClearForm(this);
         FormCenter(this);
-        const QString vk35 = AddSep(setting(QStringLiteral("VK35SQ"), QStringLiteral("C:\\VK35SQ\\")), QStringLiteral("\\"));
-        const QString ftpRoot = AddSep(setting(QStringLiteral("FTPRoot"), QStringLiteral("D:\\FTPDir\\")), QStringLiteral("\\"));
+        const QString vk35 =
+            AddSep(setting(QStringLiteral("VK35SQ"), QStringLiteral("C:\\VK35SQ\\")), QStringLiteral("\\"));
+        const QString ftpRoot =
+            AddSep(setting(QStringLiteral("FTPRoot"), QStringLiteral("D:\\FTPDir\\")), QStringLiteral("\\"));
         fgStore->setFixedRows(0);
         fgStore->setRows(0);
         m_rowPasswords.clear();
@@ -252,7 +255,9 @@ void fmUpdateStoreData::InitForm()
             // The service passwords (field 3) leave the grid at once: the grid shows the store,
             // its host and the further fields.
             for (int r = 0; r < fgStore->Rows(); ++r) {
-                m_rowPasswords << (r >= fgStore->FixedRows() && fgStore->Cols() > 2 ? fgStore->TextMatrix(r, 2) : QString());
+                m_rowPasswords << (r >= fgStore->FixedRows() && fgStore->Cols() > 2
+                                       ? fgStore->TextMatrix(r, 2)
+                                       : QString());
                 for (int c = 2; c + 1 < fgStore->Cols(); ++c)
                     fgStore->setTextMatrix(r, c, fgStore->TextMatrix(r, c + 1));
                 if (fgStore->Cols() > 2)
@@ -274,7 +279,8 @@ void fmUpdateStoreData::InitForm()
 
         double minutes = 0;
         const QString timeOut = setting(QStringLiteral("FTPTimeOut"), QString());
-        txtTimeOut->setText(numberOf(timeOut, &minutes) && minutes != 0 ? timeOut.trimmed() : QStringLiteral("10"));
+        txtTimeOut->setText(numberOf(timeOut, &minutes) && minutes != 0 ? timeOut.trimmed()
+                                                                        : QStringLiteral("10"));
 
         fgLog->setFixedRows(0);
         fgLog->setRows(0);
@@ -320,17 +326,18 @@ void fmUpdateStoreData::ShowForm(const QString& /*StoreID*/)
 
 // ---- the menu file -----------------------------------------------------------------------
 
-bool fmUpdateStoreData::writeMenuFile(const QString& procName, const QString& FilePath, const ConnectionPtr& cnn,
-                                      bool allTables)
+bool fmUpdateStoreData::writeMenuFile(const QString& procName, const QString& FilePath,
+                                      const ConnectionPtr& cnn, bool allTables)
 {
     TableCsvFile file(FilePath);
     try {
         if (!cnn)
             throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
-        QList<MasterSection> sections{menuTypeSection(),
-                                      allTables ? menuItemSection(QStringLiteral("AvailTime"), QStringLiteral("CtrlFlag"))
-                                                : menuItemSection(QStringLiteral("CtrlFlag"), QStringLiteral("AvailTime")),
-                                      menuNoteSection(), matListSection(), matUsageSection()};
+        QList<MasterSection> sections{
+            menuTypeSection(),
+            allTables ? menuItemSection(QStringLiteral("AvailTime"), QStringLiteral("CtrlFlag"))
+                      : menuItemSection(QStringLiteral("CtrlFlag"), QStringLiteral("AvailTime")),
+            menuNoteSection(), matListSection(), matUsageSection()};
         if (allTables)
             sections << shiftSection() << codeTypeSection() << codeSection();
         for (const MasterSection& s : sections)
@@ -365,8 +372,9 @@ void fmUpdateStoreData::WriteLog(const QString& Message, const QString& Store)
 {
     try {
         const QDateTime now = QDateTime::currentDateTime();
-        fgLog->AddItem(DBDateDisp(now.date()) + QLatin1Char(' ') + now.time().toString(QStringLiteral("HH:mm:ss")) +
-                           QLatin1Char('\t') + (Store.isEmpty() ? kLogStore : Store) + QLatin1Char('\t') + Message,
+        fgLog->AddItem(DBDateDisp(now.date()) + QLatin1Char(' ') +
+                           now.time().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char('\t') +
+                           (Store.isEmpty() ? kLogStore : Store) + QLatin1Char('\t') + Message,
                        1);
         fgLog->AutoSize(0, fgLog->Cols() - 1);
     } catch (...) {
@@ -423,12 +431,13 @@ void fmUpdateStoreData::setSending(bool sending)
 
 // ---- the sends ---------------------------------------------------------------------------
 
-void fmUpdateStoreData::cmdSendData_Click()
+void fmUpdateStoreData::runSend(const QString& procName, const std::function<void()>& send)
 {
     if (m_sending)
         return;
     setSending(true);
     const QPointer<fmUpdateStoreData> self(this);
+    // The window comes back and the socket is closed however the send ends.
     const auto done = qScopeGuard([this, self] {
         if (!self)
             return;
@@ -440,6 +449,17 @@ void fmUpdateStoreData::cmdSendData_Click()
             DispElaMsg(elaMsg, QStringLiteral("未在分店即時傳送作業內，設定分店資訊"));
             return;
         }
+        send();
+    } catch (...) {
+        if (self)
+            dlgFile = nullptr;
+        ErrorReport(procName);
+    }
+}
+
+void fmUpdateStoreData::cmdSendData_Click()
+{
+    runSend(QStringLiteral("fmUpdateStoreData_cmdSendData_Click"), [this] {
         if (!DirExists(txtFTPRoot->text())) {
             DispElaMsg(elaMsg, QStringLiteral("FTP SERVER 根目錄設定錯誤"));
             return;
@@ -458,7 +478,8 @@ void fmUpdateStoreData::cmdSendData_Click()
             tell(QStringLiteral("開始產生基本資料檔"), source);
             if (FileExists(file) && !QFile::remove(resolvePath(file)))
                 throw Error(QStringLiteral("Permission denied: ") + file, 70);
-            const bool written = chkMenuMat->isChecked() ? GenDDMenuMAT(file, gStoreCnn) : GenDDMenu(file, gStoreCnn);
+            const bool written =
+                chkMenuMat->isChecked() ? GenDDMenuMAT(file, gStoreCnn) : GenDDMenu(file, gStoreCnn);
             if (!written) {
                 tell(QStringLiteral("無法產生分店基本資料檔"), source);
                 continue;
@@ -466,7 +487,8 @@ void fmUpdateStoreData::cmdSendData_Click()
             tell(QStringLiteral("已產生基本資料檔"), source);
 
             QString failText;
-            if (!LoginStore(*this, fgStore->TextMatrix(row, colHost), m_port, servicePassword(row), failText)) {
+            if (!LoginStore(*this, fgStore->TextMatrix(row, colHost), m_port, servicePassword(row),
+                            failText)) {
                 tell(failText, target);
                 closeStoreSocket();
                 continue;
@@ -478,8 +500,8 @@ void fmUpdateStoreData::cmdSendData_Click()
                 tell(QStringLiteral("成功將MENU傳到") + target, target);
             else
                 tell(QStringLiteral("傳送失敗"), target);
-            if (frmSure::instance().SHOWMSG(QStringLiteral("是否要立即更新分店的MENU？"), QStringLiteral("立即資料更新"),
-                                            QStringLiteral("Y"))) {
+            if (frmSure::instance().SHOWMSG(QStringLiteral("是否要立即更新分店的MENU？"),
+                                            QStringLiteral("立即資料更新"), QStringLiteral("Y"))) {
                 tell(QStringLiteral("開始更新分店的MENU"), target);
                 if (UPDDAT(m_apid, QStringLiteral("UPDDAT ") + gStoreClient.replyBody, *Winsock1, wait,
                            QStringLiteral("00")))
@@ -490,28 +512,12 @@ void fmUpdateStoreData::cmdSendData_Click()
             closeStoreSocket();
         }
         DispElaMsg(elaMsg, QStringLiteral("作業完成"));
-    } catch (...) {
-        ErrorReport(QStringLiteral("fmUpdateStoreData_cmdSendData_Click"));
-    }
+    });
 }
 
 void fmUpdateStoreData::cmdSendPCFile_Click()
 {
-    if (m_sending)
-        return;
-    setSending(true);
-    const QPointer<fmUpdateStoreData> self(this);
-    const auto done = qScopeGuard([this, self] {
-        if (!self)
-            return;
-        setSending(false);
-        closeStoreSocket();
-    });
-    try {
-        if (fgStore->Rows() == 1) {
-            DispElaMsg(elaMsg, QStringLiteral("未在分店即時傳送作業內，設定分店資訊"));
-            return;
-        }
+    runSend(QStringLiteral("fmUpdateStoreData_cmdSendPCFile_Click"), [this] {
         const int row = fgStore->Row();
         if (row < fgStore->FixedRows() || row >= fgStore->Rows()) {
             DispElaMsg(elaMsg, QStringLiteral("請選擇要傳送的分店"));
@@ -533,6 +539,7 @@ void fmUpdateStoreData::cmdSendPCFile_Click()
             dialog.setFileMode(QFileDialog::ExistingFile);
             dialog.setNameFilter(QStringLiteral("PC檔案(PC*.txt)"));
             dlgFile = &dialog;
+            const QPointer<fmUpdateStoreData> self(this);
             const bool accepted = dialog.exec() == QDialog::Accepted;
             if (!self)
                 return;
@@ -545,7 +552,8 @@ void fmUpdateStoreData::cmdSendPCFile_Click()
         const QString name = GetFileName(chosen);
         // The store fetches the file by its name from the FTP root: a file chosen elsewhere
         // would have the store fetch another file of that name, or none.
-        if (QFileInfo(QFileInfo(chosen).absolutePath()).canonicalFilePath() != QFileInfo(rootFolder).canonicalFilePath()) {
+        if (QFileInfo(QFileInfo(chosen).absolutePath()).canonicalFilePath() !=
+            QFileInfo(rootFolder).canonicalFilePath()) {
             DispElaMsg(elaMsg, QStringLiteral("變價檔必須在FTP根目錄內:") + name);
             return;
         }
@@ -556,14 +564,12 @@ void fmUpdateStoreData::cmdSendPCFile_Click()
         }
         tell(QStringLiteral("連線成功"), target);
         DispElaMsg(elaMsg, QStringLiteral("開始傳送檔案:") + name);
-        if (FTPGet(m_apid, QStringLiteral("FTPGET ,, ") + name, *Winsock1, Val(txtTimeOut->text()), QStringLiteral("00")))
+        if (FTPGet(m_apid, QStringLiteral("FTPGET ,, ") + name, *Winsock1, Val(txtTimeOut->text()),
+                   QStringLiteral("00")))
             tell(QStringLiteral("成功傳送變價檔:") + gStoreClient.replyBody, target);
         else
             tell(QStringLiteral("傳送失敗"), target);
-    } catch (...) {
-        dlgFile = nullptr;
-        ErrorReport(QStringLiteral("fmUpdateStoreData_cmdSendPCFile_Click"));
-    }
+    });
 }
 
 // ---- the other events --------------------------------------------------------------------

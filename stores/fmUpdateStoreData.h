@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QCheckBox;
 class QFileDialog;
@@ -106,12 +107,16 @@ protected:
 
 private:
     void Form_Load();
-    bool writeMenuFile(const QString& procName, const QString& FilePath, const ConnectionPtr& cnn, bool allTables);
+    bool writeMenuFile(const QString& procName, const QString& FilePath, const ConnectionPtr& cnn,
+                       bool allTables);
     // The status panel and the log alike.
     void tell(const QString& text, const QString& store);
     // The service password of a store row: the settings' TCP_VNC_PWD when given, else the
     // row's own from ip.txt.
     QString servicePassword(int row) const;
+    // A send: the window's controls off while it runs, the socket closed after it, the store
+    // list checked first; an error is reported under procName.
+    void runSend(const QString& procName, const std::function<void()>& send);
     // The window during a send.
     void setSending(bool sending);
     QString menuFilePath() const;

@@ -26,13 +26,15 @@ int main(int argc, char** argv)
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("The port of every store."),
                                         QStringLiteral("port"), QStringLiteral("3501"));
-    const QCommandLineOption rootOption(QStringLiteral("ftp-root"), QStringLiteral("The folder stores fetch from."),
+    const QCommandLineOption rootOption(QStringLiteral("ftp-root"),
+                                        QStringLiteral("The folder stores fetch from."),
                                         QStringLiteral("folder"));
-    const QCommandLineOption delayOption(QStringLiteral("delay"), QStringLiteral("Steps of 0.1 s before each answer."),
+    const QCommandLineOption delayOption(QStringLiteral("delay"),
+                                         QStringLiteral("Steps of 0.1 s before each answer."),
                                          QStringLiteral("steps"), QStringLiteral("0"));
-    const QCommandLineOption storeOption(QStringLiteral("store"),
-                                         QStringLiteral("A store: ADDRESS=PASSWORD[=ok|silent|tcpcls|close|refuse]."),
-                                         QStringLiteral("store"));
+    const QCommandLineOption storeOption(
+        QStringLiteral("store"), QStringLiteral("A store: ADDRESS=PASSWORD[=ok|silent|tcpcls|close|refuse]."),
+        QStringLiteral("store"));
     parser.addOptions({portOption, rootOption, delayOption, storeOption});
     parser.process(app);
 
@@ -40,8 +42,9 @@ int main(int argc, char** argv)
     StoreService service;
     QList<QHostAddress> hosts;
     const int delay = parser.value(delayOption).toInt();
-    const QStringList stores = parser.values(storeOption).isEmpty() ? QStringList{QStringLiteral("127.0.0.1=")}
-                                                                    : parser.values(storeOption);
+    const QStringList stores = parser.values(storeOption).isEmpty()
+                                   ? QStringList{QStringLiteral("127.0.0.1=")}
+                                   : parser.values(storeOption);
     for (const QString& spec : stores) {
         const QStringList parts = spec.split(QLatin1Char('='));
         const QHostAddress host(parts.value(0));
@@ -71,7 +74,8 @@ int main(int argc, char** argv)
                 s.answers << answer;
         } else if (delay > 0) {
             StoreService::Answer fetch = StoreService::Answer::reply(QStringLiteral("00"), QString(), delay);
-            StoreService::Answer update = StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("UPDOK"), delay);
+            StoreService::Answer update =
+                StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("UPDOK"), delay);
             for (int i = 0; i < 500; ++i)
                 s.answers << fetch << update;
         }
@@ -80,9 +84,7 @@ int main(int argc, char** argv)
     }
     if (parser.isSet(rootOption))
         service.setFtpRoot(parser.value(rootOption));
-    QObject::connect(&service, &StoreService::note, [&out](const QString& line) {
-        out << line << Qt::endl;
-    });
+    QObject::connect(&service, &StoreService::note, [&out](const QString& line) { out << line << Qt::endl; });
     QString error;
     if (!service.listen(hosts, quint16(parser.value(portOption).toUInt()), &error)) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(error));

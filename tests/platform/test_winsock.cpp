@@ -23,7 +23,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
-        QObject::connect(&server, &QTcpServer::newConnection, [this] { peer.reset(server.nextPendingConnection()); });
+        QObject::connect(&server, &QTcpServer::newConnection,
+                         [this] { peer.reset(server.nextPendingConnection()); });
         sock.setRemoteHost(QStringLiteral("127.0.0.1"));
         sock.setRemotePort(server.serverPort());
         QObject::connect(&sock, &Winsock::Connected, [this] { events << QStringLiteral("connect"); });
@@ -33,9 +34,8 @@ protected:
             if (onData)
                 onData(text);
         });
-        QObject::connect(&sock, &Winsock::Error, [this](int n, const QString&) {
-            events << QStringLiteral("error:%1").arg(n);
-        });
+        QObject::connect(&sock, &Winsock::Error,
+                         [this](int n, const QString&) { events << QStringLiteral("error:%1").arg(n); });
     }
     // Runs the event loop until the condition holds (a hang guard, not a timing of the test).
     bool until(const std::function<bool()>& done)
@@ -125,8 +125,9 @@ TEST_F(WinsockTest, WhatComesDuringAHandlerIsDeliveredAfterItInOrder)
     send("one");
     ASSERT_TRUE(until([&] { return events.size() >= 4; }));
     EXPECT_EQ(deepest, 1);
-    EXPECT_EQ(events, (QStringList{QStringLiteral("connect"), QStringLiteral("data:one"), QStringLiteral("data:two"),
-                                   QStringLiteral("error:%1").arg(Winsock::sckConnectAborted)}));
+    EXPECT_EQ(events,
+              (QStringList{QStringLiteral("connect"), QStringLiteral("data:one"), QStringLiteral("data:two"),
+                           QStringLiteral("error:%1").arg(Winsock::sckConnectAborted)}));
 }
 
 TEST_F(WinsockTest, CloseDropsWhatHadComeAndNothingOfTheConnectionFollows)

@@ -7,6 +7,7 @@
 #include "stores/fmExportZELData.h"
 #include "stores/fmUpdateStoreData.h"
 #include "support/ModalHelper.h"
+#include "support/ScopedEnv.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -23,9 +24,9 @@ class MenuStoreDataTest : public ShellSite
 
 TEST_P(MenuStoreDataTest, BothEntriesOpenTheirWindows)
 {
-    const QByteArray old = qgetenv("ZEL_DRIVE_C");
-    qputenv("ZEL_DRIVE_C", QFile::encodeName(dir.path()));
-    exec("INSERT INTO STORE (ZoneNo, ListNo, StoreID, CompNo, StoreName) VALUES ('A', 1, 'S01', 'ST01', 'S01')");
+    const ScopedEnv driveC("ZEL_DRIVE_C", dir.path());
+    exec("INSERT INTO STORE (ZoneNo, ListNo, StoreID, CompNo, StoreName) VALUES ('A', 1, 'S01', 'ST01', "
+         "'S01')");
     auto menu = std::make_unique<frmMenu>();
     menu->LoadStoreList();
 
@@ -50,10 +51,6 @@ TEST_P(MenuStoreDataTest, BothEntriesOpenTheirWindows)
 
     fmUpdateStoreData::unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (old.isNull())
-        qunsetenv("ZEL_DRIVE_C");
-    else
-        qputenv("ZEL_DRIVE_C", old);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, MenuStoreDataTest, ::testing::Values(DbEngine::SQLite), engineName);

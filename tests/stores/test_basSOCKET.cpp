@@ -29,7 +29,8 @@ public:
     Owner()
     {
         QObject::connect(&socket, &Winsock::Connected, [this] { StoreSocket_Connect(*this); });
-        QObject::connect(&socket, &Winsock::DataArrival, [this](long n) { StoreSocket_DataArrival(*this, n); });
+        QObject::connect(&socket, &Winsock::DataArrival,
+                         [this](long n) { StoreSocket_DataArrival(*this, n); });
         QObject::connect(&socket, &Winsock::Error,
                          [this](int n, const QString& d) { StoreSocket_Error(*this, n, d); });
     }
@@ -103,19 +104,21 @@ protected:
 TEST_F(ProtocolTest, LoginFetchAndUpdateSendTheExactPackets)
 {
     service.store(kStore1).dbKind = QStringLiteral("JET_台北");
-    service.store(kStore1).answers = {StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("Kavlin_菜單.txt")),
-                                      StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("更新完成"))};
+    service.store(kStore1).answers = {
+        StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("Kavlin_菜單.txt")),
+        StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("更新完成"))};
     ASSERT_TRUE(login(kStore1)) << failText.toStdString();
     EXPECT_TRUE(owner.go);
     EXPECT_FALSE(owner.wait);
     EXPECT_EQ(owner.mode, QStringLiteral("Connected.  "));
     EXPECT_EQ(gStoreClient.replyBody, QStringLiteral("JET_台北"));
 
-    EXPECT_TRUE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 10, QStringLiteral("00")));
+    EXPECT_TRUE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 10,
+                       QStringLiteral("00")));
     EXPECT_EQ(gStoreClient.replyBody, QStringLiteral("Kavlin_菜單.txt"));
     EXPECT_EQ(owner.mode, QStringLiteral("DataRCV"));
-    EXPECT_TRUE(UPDDAT(QStringLiteral("VK35"), QStringLiteral("UPDDAT ") + gStoreClient.replyBody, owner.socket, 10,
-                       QStringLiteral("00")));
+    EXPECT_TRUE(UPDDAT(QStringLiteral("VK35"), QStringLiteral("UPDDAT ") + gStoreClient.replyBody,
+                       owner.socket, 10, QStringLiteral("00")));
     EXPECT_EQ(service.received(kStore1),
               (QList<QByteArray>{packet(QStringLiteral("VK35TCPCNT00密碼1")),
                                  packet(QStringLiteral("VK35FTPGET00FTPGET ,,Kavlin.txt")),
@@ -123,7 +126,8 @@ TEST_F(ProtocolTest, LoginFetchAndUpdateSendTheExactPackets)
     EXPECT_EQ(service.problems(), QStringList());
     EXPECT_EQ(boxes(), QStringList());
     // No request went out under a wait of 0 steps, nor one whose body would hold the terminator.
-    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,a.txt"), owner.socket, 0, QStringLiteral("00")));
+    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,a.txt"), owner.socket, 0,
+                        QStringLiteral("00")));
     EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,a\x03.txt"), owner.socket, 10,
                         QStringLiteral("00")));
     EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,a.txt"), owner.socket, 0.0008,
@@ -137,16 +141,19 @@ TEST_F(ProtocolTest, AReplyInPiecesIsJoinedAndOfTwoRepliesInOneWriteOnlyTheFirst
 {
     // The FTPGET reply is cut inside 菜 (bytes 18 + 1 of the packet) and after 單; the UPDDAT
     // reply carries a second, failing reply in the same write.
-    StoreService::Answer split = StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("菜單檔"), 2);
+    StoreService::Answer split =
+        StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("菜單檔"), 2);
     split.splitAt = {19, 22};
     StoreService::Answer two = StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("OK"));
-    two.after = StoreService::replyPacket(QStringLiteral("VK35"), QStringLiteral("UPDDAT"), QStringLiteral("99"),
-                                          QStringLiteral("第二個"));
+    two.after = StoreService::replyPacket(QStringLiteral("VK35"), QStringLiteral("UPDDAT"),
+                                          QStringLiteral("99"), QStringLiteral("第二個"));
     service.store(kStore1).answers = {split, two};
     ASSERT_TRUE(login(kStore1));
-    EXPECT_TRUE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1, QStringLiteral("00")));
+    EXPECT_TRUE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1,
+                       QStringLiteral("00")));
     EXPECT_EQ(gStoreClient.replyBody, QStringLiteral("菜單檔"));
-    EXPECT_TRUE(UPDDAT(QStringLiteral("VK35"), QStringLiteral("UPDDAT 菜單檔"), owner.socket, 1, QStringLiteral("00")));
+    EXPECT_TRUE(UPDDAT(QStringLiteral("VK35"), QStringLiteral("UPDDAT 菜單檔"), owner.socket, 1,
+                       QStringLiteral("00")));
     EXPECT_EQ(gStoreClient.replyBody, QStringLiteral("OK"));
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(owner.partialPacket, QString());
@@ -178,7 +185,8 @@ TEST_F(ProtocolTest, ARefusedLoginGivesItsReasonAndSilenceGivesConnectionFailed)
     service.store(kStore2).answers = {StoreService::Answer::silence()};
     ASSERT_TRUE(login(kStore2));
     services.rec.pauses.clear();
-    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 10, QStringLiteral("00")));
+    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 10,
+                        QStringLiteral("00")));
     EXPECT_EQ(steps(), 6000);
 }
 
@@ -186,16 +194,19 @@ TEST_F(ProtocolTest, TCPCLSFailsTheRequestAndALateReplyIsNotTakenForTheNext)
 {
     service.store(kStore1).answers = {StoreService::Answer::tcpcls(1)};
     ASSERT_TRUE(login(kStore1));
-    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1, QStringLiteral("00")));
+    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1,
+                        QStringLiteral("00")));
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("遠端TCP通訊服務程式已關閉")});
     EXPECT_EQ(services.rec.boxes.first().icon, MsgIcon::Exclamation);
-    EXPECT_FALSE(UPDDAT(QStringLiteral("VK35"), QStringLiteral("UPDDAT x"), owner.socket, 1, QStringLiteral("00")));
+    EXPECT_FALSE(
+        UPDDAT(QStringLiteral("VK35"), QStringLiteral("UPDDAT x"), owner.socket, 1, QStringLiteral("00")));
     EXPECT_EQ(service.received(kStore1).size(), 2);
     owner.closeStoreSocket();
 
     // The FTPGET "00" comes after its 6-step wait: the connection takes no further request, so
     // it never passes for the update's answer.
-    service.store(kStore2).answers = {StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("Kavlin.txt"), 20)};
+    service.store(kStore2).answers = {
+        StoreService::Answer::reply(QStringLiteral("00"), QStringLiteral("Kavlin.txt"), 20)};
     ASSERT_TRUE(login(kStore2));
     services.rec.pauses.clear();
     EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 0.01,
@@ -212,7 +223,8 @@ TEST_F(ProtocolTest, TCPCLSFailsTheRequestAndALateReplyIsNotTakenForTheNext)
     owner.closeStoreSocket();
     service.store(kStore2).answers.clear();
     ASSERT_TRUE(login(kStore2));
-    EXPECT_TRUE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1, QStringLiteral("00")));
+    EXPECT_TRUE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 1,
+                       QStringLiteral("00")));
 }
 
 TEST_F(ProtocolTest, AnEndedConnectionEndsTheWaitAtOnce)
@@ -221,7 +233,8 @@ TEST_F(ProtocolTest, AnEndedConnectionEndsTheWaitAtOnce)
     service.store(kStore1).answers = {StoreService::Answer::closing(3)};
     ASSERT_TRUE(login(kStore1));
     services.rec.pauses.clear();
-    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 10, QStringLiteral("00")));
+    EXPECT_FALSE(FTPGet(QStringLiteral("VK35"), QStringLiteral("FTPGET ,,Kavlin.txt"), owner.socket, 10,
+                        QStringLiteral("00")));
     EXPECT_LT(steps(), 10);
     ASSERT_EQ(owner.log.size(), 1);
     EXPECT_TRUE(owner.log.first().startsWith(QStringLiteral("WinsockERROR: ")));

@@ -12,6 +12,7 @@
 #include "platform/WinPath.h"
 #include "stores/fmExportZELData.h"
 #include "support/ModalHelper.h"
+#include "support/ScopedEnv.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -24,27 +25,6 @@ using namespace zel;
 using namespace zel::test;
 
 namespace {
-
-// An environment variable set for one test.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv()
-    {
-        if (m_old.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_old);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-};
 
 class ExportTest : public StoreSite
 {
@@ -70,21 +50,28 @@ protected:
     }
     void masterData()
     {
-        exec(QStringLiteral("INSERT INTO MENUTYPE (TypeNo, TypeName, Price1Cap, Price2Cap, Price3Cap, Discount, Remark)"
-                            " VALUES (100, '飯類', '大', '中', '小', '9折', '主食'), (950, '內部', '', '', '', '', '')"));
-        exec(QStringLiteral("INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName, ItemCode, ItemType, Price1, Price2, Price3,"
-                            " KPtype, OpenCode, ImgFile, Remark, AvailTime, CtrlFlag) VALUES"
-                            " (100, '01', '雞腿飯', 'A01', 'F', 120, 110.5, 100, 'K1', 'N', 'a.jpg', '', '1100-1400', 'Y'),"
-                            " (950, '99', '員工餐', 'Z99', 'F', 0, 0, 0, 'K1', 'N', '', '', '', 'N')"));
-        exec(QStringLiteral("INSERT INTO MENUNOTE (TypeNo, ListNo, ItemNote, Remark) VALUES (100, 1, '不要辣', NULL)"));
+        exec(QStringLiteral(
+            "INSERT INTO MENUTYPE (TypeNo, TypeName, Price1Cap, Price2Cap, Price3Cap, Discount, Remark)"
+            " VALUES (100, '飯類', '大', '中', '小', '9折', '主食'), (950, '內部', '', '', '', '', '')"));
+        exec(QStringLiteral(
+            "INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName, ItemCode, ItemType, Price1, Price2, Price3,"
+            " KPtype, OpenCode, ImgFile, Remark, AvailTime, CtrlFlag) VALUES"
+            " (100, '01', '雞腿飯', 'A01', 'F', 120, 110.5, 100, 'K1', 'N', 'a.jpg', '', '1100-1400', 'Y'),"
+            " (950, '99', '員工餐', 'Z99', 'F', 0, 0, 0, 'K1', 'N', '', '', '', 'N')"));
+        exec(QStringLiteral(
+            "INSERT INTO MENUNOTE (TypeNo, ListNo, ItemNote, Remark) VALUES (100, 1, '不要辣', NULL)"));
         exec(QStringLiteral("INSERT INTO MATLIST (MatNo, MatType, MatName, MatUnit, MatPrice, Remark)"
                             " VALUES ('M01', '肉', '雞腿', '支', 35.5, 'O''Brien')"));
         exec(QStringLiteral("INSERT INTO MATUSAGE (MatName, ItemName, UQty1, UQty2, UQty3, Remark)"
                             " VALUES ('雞腿', '雞腿飯', 1, 1.25, NULL, '')"));
-        exec(QStringLiteral("INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('1', '早班', '08:00', '16:00', '')"));
-        exec(QStringLiteral("INSERT INTO xxCODE (CodeType, Code, Dscp, Remark) VALUES ('PAY', '01', '現金', '')"));
-        exec(QStringLiteral("INSERT INTO xxCODETYPE (CodeType, CodeDscp, SysFlag, CodeLen) VALUES ('PAY', '付款', 'Y', 2)"));
-        exec(QStringLiteral("INSERT INTO RPTTIMESET (ListNo, RptTimeName, TimeB, TimeE, Remark) VALUES (1, '午餐', '11:00', '14:00', '')"));
+        exec(QStringLiteral("INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('1', "
+                            "'早班', '08:00', '16:00', '')"));
+        exec(QStringLiteral(
+            "INSERT INTO xxCODE (CodeType, Code, Dscp, Remark) VALUES ('PAY', '01', '現金', '')"));
+        exec(QStringLiteral(
+            "INSERT INTO xxCODETYPE (CodeType, CodeDscp, SysFlag, CodeLen) VALUES ('PAY', '付款', 'Y', 2)"));
+        exec(QStringLiteral("INSERT INTO RPTTIMESET (ListNo, RptTimeName, TimeB, TimeE, Remark) VALUES (1, "
+                            "'午餐', '11:00', '14:00', '')"));
     }
     // Opens the window, runs `actions` in it, closes it.
     void window(const std::function<void(fmExportZELData&)>& actions)
@@ -98,7 +85,8 @@ protected:
     }
     static QList<QCheckBox*> ticks(fmExportZELData& w)
     {
-        return {w.chkAddMenu, w.chkAddMatList, w.chkAddMatUsage, w.chkAddShift, w.chkAddxxCode, w.chkAddRptTimeSet};
+        return {w.chkAddMenu,  w.chkAddMatList, w.chkAddMatUsage,
+                w.chkAddShift, w.chkAddxxCode,  w.chkAddRptTimeSet};
     }
     static QByteArray bytesOf(const QString& path)
     {
@@ -120,7 +108,8 @@ const QStringList kSections{
     QStringLiteral("TypeNo,TypeName,Price1Cap,Price2Cap,Price3Cap,Discount,Remark"),
     QStringLiteral("100,'飯類','大','中','小','9折','主食'"),
     QStringLiteral("TABLECSV_MENUITEM"),
-    QStringLiteral("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,Remark,AvailTime,CtrlFlag"),
+    QStringLiteral("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,"
+                   "Remark,AvailTime,CtrlFlag"),
     QStringLiteral("100,'01','雞腿飯','A01','F',120,110.5,100,'K1','N','a.jpg','','1100-1400','Y'"),
     QStringLiteral("950,'99','員工餐','Z99','F',0,0,0,'K1','N','','','','N'"),
     QStringLiteral("TABLECSV_MENUNOTE"),
@@ -170,10 +159,13 @@ TEST_P(ExportTest, EveryBoxTickedWritesTheEightSectionsAfterTheTimeOfTheRun)
     lines.removeLast();
     ASSERT_FALSE(lines.isEmpty());
     const QRegularExpressionMatch m =
-        QRegularExpression(QStringLiteral("^FILEDATE_(\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d)$")).match(lines.first());
-    ASSERT_TRUE(m.hasMatch()) << "[" << lines.first().toStdString() << "]" << bytes.left(60).toHex().toStdString();
+        QRegularExpression(QStringLiteral("^FILEDATE_(\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d)$"))
+            .match(lines.first());
+    ASSERT_TRUE(m.hasMatch()) << "[" << lines.first().toStdString() << "]"
+                              << bytes.left(60).toHex().toStdString();
     const QDateTime stamp = QDateTime::fromString(m.captured(1), QStringLiteral("yyyy/MM/dd HH:mm:ss"));
-    EXPECT_TRUE(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after) << m.captured(1).toStdString();
+    EXPECT_TRUE(stamp >= before.addMSecs(-before.time().msec()) && stamp <= after)
+        << m.captured(1).toStdString();
     // The whole file in CP950 with CR LF: group 950 left out of MENUTYPE, its item kept.
     EXPECT_EQ(bytes, ansi::encode((QStringList{lines.first()} + kSections).join(QStringLiteral("\r\n")) +
                                   QStringLiteral("\r\n")));
@@ -200,8 +192,8 @@ TEST_P(ExportTest, EmptyTablesAndOneBoxAndTheUpdateDirOfTheParameterFile)
     QDir(ftpFile(QStringLiteral("Update"))).removeRecursively();
     const QString other = dir.filePath(QStringLiteral("D/Other"));
     QDir().mkpath(other);
-    ASSERT_TRUE(profile::writeString(QStringLiteral("PARAM"), QStringLiteral("UpdateDir"), QStringLiteral("D:\\Other"),
-                                     gIniFile));
+    ASSERT_TRUE(profile::writeString(QStringLiteral("PARAM"), QStringLiteral("UpdateDir"),
+                                     QStringLiteral("D:\\Other"), gIniFile));
     window([&](fmExportZELData& w) {
         w.chkAddRptTimeSet->setChecked(true);
         w.cmdSaveData->click();
@@ -277,7 +269,8 @@ TEST_P(ExportTest, AFailedQueryOrAValueTheFileCannotHoldKeepsTheLastExport)
     });
     EXPECT_NE(status, QStringLiteral("轉出完成"));
     ASSERT_EQ(boxCount(), 1);
-    EXPECT_TRUE(services.rec.boxes.first().text.contains(QStringLiteral("fmExportZELData_cmdSaveData_Click")));
+    EXPECT_TRUE(
+        services.rec.boxes.first().text.contains(QStringLiteral("fmExportZELData_cmdSaveData_Click")));
     EXPECT_EQ(bytesOf(kavlin), last);
     EXPECT_EQ(tmpFiles(ftpFile(QStringLiteral("Update"))), QStringList());
 
@@ -297,8 +290,8 @@ TEST_P(ExportTest, TheFTPRootStartsFromTheSettingOrTheDatabaseServersShare)
 {
     // No setting: the share FTPDir of the database server, mapped under the share root.
     settings::DeleteSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("FTPRoot"));
-    ASSERT_TRUE(profile::writeString(QStringLiteral("Param"), QStringLiteral("ZEL_DBSource"), QStringLiteral("DBHOST"),
-                                     gIniFile));
+    ASSERT_TRUE(profile::writeString(QStringLiteral("Param"), QStringLiteral("ZEL_DBSource"),
+                                     QStringLiteral("DBHOST"), gIniFile));
     QDir().mkpath(dir.filePath(QStringLiteral("UNC/DBHOST/FTPDir")));
     masterData();
     window([&](fmExportZELData& w) {

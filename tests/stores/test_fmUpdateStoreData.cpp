@@ -16,6 +16,7 @@
 #include "platform/WinPath.h"
 #include "stores/fmUpdateStoreData.h"
 #include "support/ModalHelper.h"
+#include "support/ScopedEnv.h"
 #include "tools/lib/StoreService.h"
 
 #include <QCheckBox>
@@ -30,28 +31,9 @@ using tools::StoreService;
 
 namespace {
 
-const QHostAddress kHost[3] = {QHostAddress(QStringLiteral("127.0.0.1")), QHostAddress(QStringLiteral("127.0.0.2")),
+const QHostAddress kHost[3] = {QHostAddress(QStringLiteral("127.0.0.1")),
+                               QHostAddress(QStringLiteral("127.0.0.2")),
                                QHostAddress(QStringLiteral("127.0.0.3"))};
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QString& value) : m_name(name), m_old(qgetenv(name))
-    {
-        qputenv(name, QFile::encodeName(value));
-    }
-    ~ScopedEnv()
-    {
-        if (m_old.isNull())
-            qunsetenv(m_name);
-        else
-            qputenv(m_name, m_old);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-};
 
 class SendTest : public StoreSite
 {
@@ -106,9 +88,10 @@ protected:
     }
     void storeList(const QStringList& lines)
     {
-        writeAnsiText(QDir(vk35).filePath(QStringLiteral("ip.txt")),
-                      (QStringList{QStringLiteral("StoreID,IP,PWD,Remark")} + lines).join(QStringLiteral("\r\n")) +
-                          QStringLiteral("\r\n"));
+        writeAnsiText(
+            QDir(vk35).filePath(QStringLiteral("ip.txt")),
+            (QStringList{QStringLiteral("StoreID,IP,PWD,Remark")} + lines).join(QStringLiteral("\r\n")) +
+                QStringLiteral("\r\n"));
     }
     // The source store S04 with its own database and menu.
     void sourceStore()
@@ -132,11 +115,14 @@ protected:
         for (const char* sql :
              {"INSERT INTO MENUTYPE (TypeNo, TypeName, Price1Cap, Price2Cap, Price3Cap, Discount, Remark)"
               " VALUES (100, '飯類', '大', '中', '小', '', ''), (950, '內部', '', '', '', '', '')",
-              "INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName, ItemCode, ItemType, Price1, Price2, Price3, KPtype,"
+              "INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName, ItemCode, ItemType, Price1, Price2, Price3, "
+              "KPtype,"
               " OpenCode, ImgFile, Remark, AvailTime, CtrlFlag)"
               " VALUES (100, '01', '雞腿飯', 'A01', 'F', 120, 0, 0, 'K1', 'N', '', '', '1100-1400', 'Y')",
-              "INSERT INTO MATLIST (MatNo, MatType, MatName, MatUnit, MatPrice, Remark) VALUES ('M01', '肉', '雞腿', '支', 35.5, '')",
-              "INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('1', '早班', '08:00', '16:00', '')",
+              "INSERT INTO MATLIST (MatNo, MatType, MatName, MatUnit, MatPrice, Remark) VALUES ('M01', '肉', "
+              "'雞腿', '支', 35.5, '')",
+              "INSERT INTO SHIFT (ShiftID, ShiftName, TimeB, TimeE, Remark) VALUES ('1', '早班', '08:00', "
+              "'16:00', '')",
               "INSERT INTO xxCODETYPE (CodeType, CodeDscp, SysFlag, CodeLen) VALUES ('PAY', '付款', 'Y', 2)"})
             source->Execute(QString::fromUtf8(sql));
     }
@@ -190,7 +176,8 @@ const QStringList kMenuMat{
     QStringLiteral("100,'飯類','大','中','小','',''"),
     QStringLiteral("950,'內部','','','','',''"),
     QStringLiteral("TABLECSV_MENUITEM"),
-    QStringLiteral("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,Remark,CtrlFlag,AvailTime"),
+    QStringLiteral("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,"
+                   "Remark,CtrlFlag,AvailTime"),
     QStringLiteral("100,'01','雞腿飯','A01','F',120,0,0,'K1','N','','','Y','1100-1400'"),
     QStringLiteral("TABLECSV_MATLIST"),
     QStringLiteral("MatNo,MatType,MatName,MatUnit,MatPrice,Remark"),
@@ -231,7 +218,8 @@ TEST_P(SendTest, MenuSendToThreeStoresOneRefusing)
     EXPECT_EQ(received(0), (QStringList{packet("VK35TCPCNT00pw1"), packet("VK35FTPGET00FTPGET ,,Kavlin.txt"),
                                         packet("VK35UPDDAT00UPDDAT Kavlin.txt")}));
     EXPECT_EQ(received(1), QStringList{packet("VK35TCPCNT00wrong")});
-    EXPECT_EQ(received(2), (QStringList{packet("VK35TCPCNT00pw3"), packet("VK35FTPGET00FTPGET ,,Kavlin.txt")}));
+    EXPECT_EQ(received(2),
+              (QStringList{packet("VK35TCPCNT00pw3"), packet("VK35FTPGET00FTPGET ,,Kavlin.txt")}));
     // Each store fetched the source store's menu and materials, written afresh for it.
     ASSERT_EQ(service.fetched(kHost[0]).size(), 1);
     EXPECT_EQ(service.fetched(kHost[0]).first().second, fileBytes(kMenuMat));
@@ -241,8 +229,8 @@ TEST_P(SendTest, MenuSendToThreeStoresOneRefusing)
 
     const QStringList made{"S04|開始產生基本資料檔", "S04|已產生基本資料檔"};
     const QStringList expected = made +
-                                 QStringList{"S01|連線成功", "S01|成功將MENU傳到S01", "S01|開始更新分店的MENU",
-                                             "S01|成功更新分店的MENU"} +
+                                 QStringList{"S01|連線成功", "S01|成功將MENU傳到S01",
+                                             "S01|開始更新分店的MENU", "S01|成功更新分店的MENU"} +
                                  made + QStringList{"S02|密碼錯誤"} + made +
                                  QStringList{"S03|連線成功", "S03|成功將MENU傳到S03"};
     EXPECT_EQ(log, expected);
@@ -267,10 +255,12 @@ TEST_P(SendTest, AllTablesWithTheSettingsPasswordAndEmptyTablesGiveNoFile)
         w.cmdSendData->click();
     });
     // Field 3 of ip.txt is not used: the store refusing "wrong" logs in with the settings' password.
-    EXPECT_EQ(received(1), (QStringList{packet("VK35TCPCNT00123456"), packet("VK35FTPGET00FTPGET ,,Kavlin.txt")}));
+    EXPECT_EQ(received(1),
+              (QStringList{packet("VK35TCPCNT00123456"), packet("VK35FTPGET00FTPGET ,,Kavlin.txt")}));
     ASSERT_EQ(service.fetched(kHost[1]).size(), 1);
     QStringList all = kMenuMat;
-    all[5] = QStringLiteral("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,ImgFile,Remark,AvailTime,CtrlFlag");
+    all[5] = QStringLiteral("TypeNo,ItemNo,ItemName,ItemCode,ItemType,Price1,Price2,Price3,KPtype,OpenCode,"
+                            "ImgFile,Remark,AvailTime,CtrlFlag");
     all[6] = QStringLiteral("100,'01','雞腿飯','A01','F',120,0,0,'K1','N','','','1100-1400','Y'");
     all << QStringLiteral("TABLECSV_SHIFT") << QStringLiteral("ShiftID,ShiftName,TimeB,TimeE,Remark")
         << QStringLiteral("'1','早班','08:00','16:00',''") << QStringLiteral("TABLECSV_xxCODETYPE")
@@ -323,11 +313,13 @@ TEST_P(SendTest, PriceFileSendFetchesAFileOfTheFTPRootOnly)
         w.cmdSendPCFile->click();
         status = w.elaMsg->Caption();
         log = logOf(w.fgLog);
-        whenModalShownOf("QFileDialog", [&](QWidget* d) { chooseFile(static_cast<QFileDialog*>(d), outside); });
+        whenModalShownOf("QFileDialog",
+                         [&](QWidget* d) { chooseFile(static_cast<QFileDialog*>(d), outside); });
         w.cmdSendPCFile->click();
         refused = w.elaMsg->Caption();
     });
-    EXPECT_EQ(received(2), (QStringList{packet("VK35TCPCNT00pw3"), packet("VK35FTPGET00FTPGET ,, PC0101.txt")}));
+    EXPECT_EQ(received(2),
+              (QStringList{packet("VK35TCPCNT00pw3"), packet("VK35FTPGET00FTPGET ,, PC0101.txt")}));
     EXPECT_EQ(log, (QStringList{"S03|連線成功", "S03|成功傳送變價檔:PC0101.txt"}));
     EXPECT_EQ(status, QStringLiteral("成功傳送變價檔:PC0101.txt"));
     // A file outside the FTP root is refused before anything is sent.
@@ -379,13 +371,15 @@ TEST_P(SendTest, RefusalsAndTheTimeOutBox)
     window([&](fmUpdateStoreData& w) {
         EXPECT_FALSE(w.cmdSendData->isEnabled());
         EXPECT_TRUE(w.cmdSendPCFile->isEnabled());
-        EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("未安裝設定線上查詢系統(VK35SQ)，無法主動更新分店資料"));
+        EXPECT_EQ(w.elaMsg->Caption(),
+                  QStringLiteral("未安裝設定線上查詢系統(VK35SQ)，無法主動更新分店資料"));
     });
 
     // The wait box: a number above 0 is kept as the setting; 0, below 0 and text are refused.
     window([&](fmUpdateStoreData& w) {
         EXPECT_EQ(w.txtTimeOut->text(), QStringLiteral("10"));
-        const QList<QPair<QString, QString>> entries{{"0", "一定要大於零"}, {"-2", "一定要大於零"}, {"abc", "一定要是數字"}};
+        const QList<QPair<QString, QString>> entries{
+            {"0", "一定要大於零"}, {"-2", "一定要大於零"}, {"abc", "一定要是數字"}};
         for (const auto& [text, message] : entries) {
             w.txtTimeOut->setText(text);
             w.elaMsg->setCaption(QString());
@@ -402,7 +396,8 @@ TEST_P(SendTest, RefusalsAndTheTimeOutBox)
         w.txtTimeOut_Validate(&cancel);
         EXPECT_FALSE(cancel);
     });
-    EXPECT_EQ(settings::GetSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("FTPTimeOut")), QStringLiteral("2.5"));
+    EXPECT_EQ(settings::GetSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("FTPTimeOut")),
+              QStringLiteral("2.5"));
 }
 
 ZEL_WRITER_ENGINES(SendTest);

@@ -141,7 +141,8 @@ bool StoreService::connected(const QHostAddress& host) const
 QByteArray StoreService::replyPacket(const QString& apid, const QString& command, const QString& status,
                                      const QString& body, int number)
 {
-    return ansi::encode(apid + command + status + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) + body) +
+    return ansi::encode(apid + command + status + QStringLiteral("%1").arg(number, 6, 10, QLatin1Char('0')) +
+                        body) +
            QByteArray(1, kETX);
 }
 
@@ -296,7 +297,8 @@ void StoreService::step()
 {
     m_connections.erase(std::remove_if(m_connections.begin(), m_connections.end(),
                                        [](const std::unique_ptr<Connection>& c) {
-                                           return c->dead && c->socket->state() == QAbstractSocket::UnconnectedState;
+                                           return c->dead &&
+                                                  c->socket->state() == QAbstractSocket::UnconnectedState;
                                        }),
                         m_connections.end());
     for (QTcpServer* server : m_servers) {

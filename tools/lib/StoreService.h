@@ -46,14 +46,14 @@ public:
             Close,   // the connection closed without a reply
         };
         Kind kind = Reply;
-        QString command;                // the reply's command; empty: the request's
+        QString command; // the reply's command; empty: the request's
         QString status = QStringLiteral("00");
-        QString body;                   // null: the request's default body
-        int delay = 0;                  // steps after the request has come
-        QList<int> splitAt;             // byte offsets at which the reply is cut; one piece per step
-        QByteArray after;               // bytes written together with the reply's last piece
-        QByteArray raw;                 // written in place of the reply packet when set
-        bool closeAfter = false;        // the connection closed once the reply is out
+        QString body;            // null: the request's default body
+        int delay = 0;           // steps after the request has come
+        QList<int> splitAt;      // byte offsets at which the reply is cut; one piece per step
+        QByteArray after;        // bytes written together with the reply's last piece
+        QByteArray raw;          // written in place of the reply packet when set
+        bool closeAfter = false; // the connection closed once the reply is out
 
         static Answer reply(const QString& status, const QString& body, int delay = 0)
         {
