@@ -273,6 +273,9 @@ void fmUpdateStoreData::InitForm()
 
         txtFTPRoot->setText(ftpRoot);
         if (fgStore->Rows() > fgStore->FixedRows()) {
+            // No store of an earlier opening stays chosen.
+            for (int r = fgStore->FixedRows(); r < fgStore->Rows(); ++r)
+                fgStore->setIsSelected(r, false);
             fgStore->AutoSize(0, fgStore->Cols() - 1);
             fgStore->setRow(0);
         }

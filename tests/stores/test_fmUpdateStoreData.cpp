@@ -274,6 +274,8 @@ TEST_P(SendTest, AllTablesWithTheSettingsPasswordAndEmptyTablesGiveNoFile)
     QStringList log;
     answer.answers = {false};
     window([&](fmUpdateStoreData& w) {
+        // Nothing of the last opening is chosen any more.
+        EXPECT_EQ(w.fgStore->SelectedRows(), 0);
         choose(w, {1}, 4);
         w.cmdSendData->click();
         log = logOf(w.fgLog);
