@@ -288,6 +288,68 @@ bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append)
 
 namespace {
 
+// A file written under a temporary name beside its target (`<target>.<8 hex>.tmp`, made
+// exclusively, so two writers never share one) and renamed over the target once complete: a
+// reader never sees half a file, and a file given up leaves the target as it was.
+class ReplacingFile
+{
+public:
+    ReplacingFile(const QString& targetPath, bool ownerOnly)
+        : m_target(resolvePath(targetPath)), m_temp(temporaryBeside(m_target))
+    {
+        const QFileDevice::Permissions permissions =
+            ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                      : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                            QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+        m_out.create(m_temp, permissions);
+        m_open = true;
+    }
+    ~ReplacingFile() { discard(); }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    AnsiLineWriter& out() { return m_out; }
+    // Every line on disk; throws zel::Error.
+    void close()
+    {
+        m_out.close();
+        m_open = false;
+    }
+    // Renames the closed file over the target; throws zel::Error, the temporary file removed.
+    void rename()
+    {
+        std::error_code ec;
+        std::filesystem::rename(std::filesystem::path(QFile::encodeName(m_temp).toStdString()),
+                                std::filesystem::path(QFile::encodeName(m_target).toStdString()), ec);
+        if (ec) {
+            const QString message = QStringLiteral("Cannot rename %1 to %2: %3")
+                                        .arg(m_temp, m_target, QString::fromStdString(ec.message()));
+            QFile::remove(m_temp);
+            m_temp.clear();
+            throw Error(message);
+        }
+        m_temp.clear();
+    }
+    // Removes the temporary file (nothing once renamed).
+    void discard()
+    {
+        if (m_open) {
+            closeQuietly(m_out);
+            m_open = false;
+        }
+        if (!m_temp.isEmpty()) {
+            QFile::remove(m_temp);
+            m_temp.clear();
+        }
+    }
+
+private:
+    QString m_target;
+    QString m_temp;
+    AnsiLineWriter m_out;
+    bool m_open = false;
+};
+
 // Batches of rows for the in-place writer.
 class RowBatches
 {
@@ -326,47 +388,30 @@ private:
 // saveTableTextInPlace over the batches.
 bool writeInPlace(RowBatches& batches, const QString& targetPath, const TableTextFileOptions& options)
 {
-    const QString target = resolvePath(targetPath);
-    QString temp;
-    AnsiLineWriter out;
+    std::unique_ptr<ReplacingFile> file;
     try {
         if (!batches.next() || !batches.hasRows())
             return false;
-        const QFileDevice::Permissions permissions =
-            options.ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                              : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-                                    QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
-        temp = temporaryBeside(target);
-        out.create(temp, permissions);
+        file = std::make_unique<ReplacingFile>(targetPath, options.ownerOnly);
         const int fields = batches.fieldCount();
-        out.writeLine(batches.header());
+        file->out().writeLine(batches.header());
         do {
             if (batches.fieldCount() != fields)
                 throw Error(QStringLiteral("A batch of %1 columns after one of %2: %3")
                                 .arg(batches.fieldCount())
                                 .arg(fields)
                                 .arg(targetPath));
-            batches.writeRows(out);
+            batches.writeRows(file->out());
         } while (batches.next());
-        out.close();
+        file->close();
     } catch (...) {
         ErrorReport(QStringLiteral("SaveRST2CSV"));
-        closeQuietly(out);
-        if (!temp.isEmpty())
-            QFile::remove(temp);
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp).toStdString()),
-                            std::filesystem::path(QFile::encodeName(target).toStdString()), ec);
-    if (ec) {
-        QFile::remove(temp);
-        try {
-            throw Error(QStringLiteral("Cannot rename %1 to %2: %3")
-                            .arg(temp, target, QString::fromStdString(ec.message())));
-        } catch (...) {
-            ErrorLog(QStringLiteral("SaveRST2CSV"));
-        }
+    try {
+        file->rename();
+    } catch (...) {
+        ErrorLog(QStringLiteral("SaveRST2CSV"));
         return false;
     }
     return true;
@@ -691,6 +736,111 @@ bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
                           const TableTextFileOptions& options)
 {
     return writeInPlace(*query.d, targetPath, options);
+}
+
+// ---- TABLECSV section files ------------------------------------------------------------------
+
+namespace {
+
+// A value as a reader would show it in a message: on one line.
+QString oneLine(QString text)
+{
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+} // namespace
+
+TableCsvValueError::TableCsvValueError(const QString& table, const QString& column, const QString& firstColumn,
+                                       const QString& firstValue)
+    : Error(QStringLiteral("資料含逗號或換行:") + table + QLatin1Char('.') + column + QLatin1Char('(') +
+            firstColumn + QLatin1Char('=') + oneLine(firstValue) + QLatin1Char(')')),
+      m_table(table), m_column(column), m_firstValue(firstValue)
+{
+}
+
+struct TableCsvFile::Impl
+{
+    QString target;
+    std::unique_ptr<ReplacingFile> file;
+    bool sections = false;
+
+    AnsiLineWriter& out()
+    {
+        if (!file)
+            file = std::make_unique<ReplacingFile>(target, false);
+        return file->out();
+    }
+};
+
+TableCsvFile::TableCsvFile(const QString& targetPath) : d(std::make_unique<Impl>())
+{
+    d->target = targetPath;
+}
+
+TableCsvFile::~TableCsvFile() = default;
+
+void TableCsvFile::writeLine(const QString& line)
+{
+    d->out().writeLine(line);
+}
+
+bool TableCsvFile::writeSection(const QString& table, const QStringList& columns, Recordset& rs)
+{
+    if (rs.EOF_())
+        return false;
+    if (columns.size() != rs.FieldCount())
+        throw Error(QStringLiteral("The section %1 names %2 columns for %3 fields")
+                        .arg(table)
+                        .arg(columns.size())
+                        .arg(rs.FieldCount()));
+    AnsiLineWriter& out = d->out();
+    out.writeLine(QStringLiteral("TABLECSV_") + table);
+    out.writeLine(columns.join(QLatin1Char(',')));
+    QStringList parts;
+    for (; !rs.EOF_(); rs.MoveNext()) {
+        parts.clear();
+        for (int i = 0; i < rs.FieldCount(); ++i) {
+            QString literal = fieldLiteral(rs, i);
+            // The format has no quoting: a comma or a line break would split the row for every
+            // reader of the file.
+            if (literal.contains(QLatin1Char(',')) || literal.contains(QLatin1Char('\r')) ||
+                literal.contains(QLatin1Char('\n')))
+                throw TableCsvValueError(table, columns.at(i), columns.at(0),
+                                         i == 0 ? literal : fieldLiteral(rs, 0));
+            parts.append(std::move(literal));
+        }
+        out.writeLine(parts.join(QLatin1Char(',')));
+    }
+    d->sections = true;
+    return true;
+}
+
+bool TableCsvFile::hasSections() const
+{
+    return d->sections;
+}
+
+bool TableCsvFile::commit()
+{
+    if (!d->file)
+        return false;
+    try {
+        d->file->close();
+        d->file->rename();
+    } catch (...) {
+        d->file.reset();
+        throw;
+    }
+    d->file.reset();
+    return true;
+}
+
+void TableCsvFile::discard()
+{
+    d->file.reset();
 }
 
 // ---- TrimQuote -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // LoadTextToDB loads one into a table of any database.
 #include "foundation/Globals.h"
 #include "foundation/SqlLiteral.h"
+#include "platform/Error.h"
 
 #include <QString>
 #include <QStringList>
@@ -68,6 +69,55 @@ private:
 // failure handling of the other forms.
 bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
                           const TableTextFileOptions& options = {});
+
+// A TABLECSV file: table sections one after the other, each the marker line "TABLECSV_" + the
+// table's name, the line of its column names joined by ",", and its rows in the table text form
+// (as SaveRST2CSV writes them); lines of its own (a FILEDATE_ line) may come before the first
+// section. The file is written under a temporary name in the target's folder, made at the first
+// line written, and renamed over the target by commit(): a store that fetches it never gets half
+// a file, and a file given up (discard(), a failure, the object destroyed uncommitted) leaves the
+// target as it was and no temporary file. Failures throw zel::Error.
+class TableCsvFile
+{
+public:
+    explicit TableCsvFile(const QString& targetPath);
+    ~TableCsvFile();
+    TableCsvFile(const TableCsvFile&) = delete;
+    TableCsvFile& operator=(const TableCsvFile&) = delete;
+
+    void writeLine(const QString& line);
+    // The section of the result set's rows from its current record to its end, under the column
+    // names given (one per field, spelt as the readers expect them, whatever case the database
+    // reports). False, with nothing written, when the result set is at its end. A value that
+    // holds a comma or a line break cannot be written: TableCsvValueError.
+    bool writeSection(const QString& table, const QStringList& columns, Recordset& rs);
+    // Whether a section has been written.
+    bool hasSections() const;
+    // Puts the file in place: true; false, with nothing touched, when no line was written.
+    bool commit();
+    void discard();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// A value that a TABLECSV file cannot hold (a comma or a line break in a text). Its description
+// names the table, the column and the row's first value: "資料含逗號或換行:MENUITEM.ItemName(TypeNo=100)".
+class TableCsvValueError : public Error
+{
+public:
+    TableCsvValueError(const QString& table, const QString& column, const QString& firstColumn,
+                       const QString& firstValue);
+    const QString& table() const { return m_table; }
+    const QString& column() const { return m_column; }
+    const QString& firstValue() const { return m_firstValue; }
+
+private:
+    QString m_table;
+    QString m_column;
+    QString m_firstValue;
+};
 
 // Inserts every data line of the file into the table on the connection, in file order; count
 // receives the number of data lines when all went in. Every value must be one SQL literal

@@ -72,6 +72,28 @@ QString decode(const QByteArray& bytes, bool* ok)
     return text;
 }
 
+QString StreamDecoder::decode(const QByteArray& bytes)
+{
+    QByteArray data = m_held + bytes;
+    m_held.clear();
+    qsizetype i = 0;
+    const qsizetype n = data.size();
+    while (i < n) {
+        if (!isLeadByte(uchar(data.at(i)))) {
+            ++i;
+        } else if (i + 1 < n) {
+            i += 2;
+        } else {
+            break; // the first byte of a character whose second byte has not come yet
+        }
+    }
+    if (i < n) {
+        m_held = data.mid(i);
+        data.truncate(i);
+    }
+    return ansi::decode(data);
+}
+
 int byteLength(const QString& text)
 {
     return int(encode(text).size());

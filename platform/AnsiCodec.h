@@ -29,6 +29,19 @@ inline bool isLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
 // not end in the middle of a double-byte character.
 int cutPoint(const QByteArray& bytes, int maxBytes);
 
+// The decoder of CP950 text that arrives in pieces (a socket's reads): a double-byte character
+// whose two bytes come in two pieces is held back until its second byte has come, so it comes
+// out whole. One decoder per stream; reset() forgets a held byte (a new connection).
+class StreamDecoder
+{
+public:
+    QString decode(const QByteArray& bytes);
+    void reset() { m_held.clear(); }
+
+private:
+    QByteArray m_held; // a lead byte that ended the last piece
+};
+
 // The start-up check of the codec: A3E1 must decode to the euro sign and F9D6 to U+7881 (碁),
 // which a missing or different conversion table gets wrong. On failure *problem says why.
 bool selfCheck(QString* problem = nullptr);

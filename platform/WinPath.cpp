@@ -6,17 +6,36 @@
 
 namespace zel {
 
+namespace {
+
+// The folder named by the environment variable, else ~/zel/<fallback>, without a trailing "/".
+QString mappedRoot(const char* variable, const QString& fallback)
+{
+    QString root = qEnvironmentVariable(variable);
+    if (root.isEmpty())
+        root = QDir::homePath() + QStringLiteral("/zel/") + fallback;
+    while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
+        root.chop(1);
+    return root;
+}
+
+} // namespace
+
 QString nativePath(const QString& path)
 {
+    // A share of another machine ("\\DBHOST\FTPDir\Update"): its host and share become two
+    // folders under the share root. Only the Windows form counts: "//x" is a Linux path.
+    if (path.startsWith(QLatin1String("\\\\"))) {
+        QString rest = path.mid(2);
+        rest.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return mappedRoot("ZEL_UNC_ROOT", QStringLiteral("UNC")) + QLatin1Char('/') + rest;
+    }
     QString p = path;
     p.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (p.size() >= 2 && p.at(1) == QLatin1Char(':') && p.at(0).isLetter()) {
         const QChar drive = p.at(0).toUpper();
-        QString root = qEnvironmentVariable(qPrintable(QStringLiteral("ZEL_DRIVE_%1").arg(drive)));
-        if (root.isEmpty())
-            root = QDir::homePath() + QStringLiteral("/zel/") + drive;
-        while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
-            root.chop(1);
+        const QString root =
+            mappedRoot(QStringLiteral("ZEL_DRIVE_%1").arg(drive).toLatin1().constData(), QString(drive));
         QString rest = p.mid(2);
         if (!rest.isEmpty() && !rest.startsWith(QLatin1Char('/')))
             rest.prepend(QLatin1Char('/'));

@@ -6,7 +6,9 @@
 namespace zel {
 
 // "\" becomes "/"; a drive prefix "X:" becomes the folder named by the environment variable
-// ZEL_DRIVE_X (default ~/zel/X). A Linux path passes unchanged.
+// ZEL_DRIVE_X (default ~/zel/X); a share "\\HOST\SHARE\rest" becomes the folder
+// HOST/SHARE/rest under the folder named by ZEL_UNC_ROOT (default ~/zel/UNC). A Linux path passes
+// unchanged.
 QString nativePath(const QString& path);
 // nativePath, then every component that does not exist as written is matched, without regard
 // to case, against the entries of its folder (Windows file names ignore case). Components

@@ -28,6 +28,8 @@
 #include "shell/frmPwdUpdate.h"
 #include "shell/frmXXLogin.h"
 #include "stores/fmEditStore.h"
+#include "stores/fmExportZELData.h"
+#include "stores/fmUpdateStoreData.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -317,6 +319,7 @@ void frmMenu::buildMenuBar()
     connect(mnu101, &QAction::triggered, this, &frmMenu::mnu101_Click);
     connect(menuAddStore, &QAction::triggered, this, &frmMenu::menuAddStore_Click);
     connect(mnuUpdateStoreData, &QAction::triggered, this, &frmMenu::mnuUpdateStoreData_Click);
+    connect(mnuExportData, &QAction::triggered, this, &frmMenu::mnuExportData_Click);
     connect(mnuVK35SQ, &QAction::triggered, this, &frmMenu::mnuVK35SQ_Click);
     connect(mnuAbout, &QAction::triggered, this, &frmMenu::mnuAbout_Click);
     connect(mneuDDFile, &QAction::triggered, this, [this] {
@@ -339,7 +342,7 @@ void frmMenu::buildMenuBar()
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
-    for (QAction* a : {mnuUpdSys, mnu0104, mnu0303, mnuExportData, mnuBackup, mnuClearZELData,
+    for (QAction* a : {mnuUpdSys, mnu0104, mnu0303, mnuBackup, mnuClearZELData,
                        mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
@@ -892,9 +895,20 @@ void frmMenu::mnuUpdateStoreData_Click()
         const int row = fgStore->Row();
         if (fgStore->Rows() < 2 || row < 1 || fgStore->RowData(row).toString() == QLatin1String("AREA"))
             return;
-        notInstalled(mnuUpdateStoreData->text());
+        fmUpdateStoreData::instance().ShowForm(fgStore->TextMatrix(row, 0));
     } catch (...) {
         ErrorReport(QStringLiteral("frmMenu_mnuUpdateStoreData_Click"));
+    }
+}
+
+void frmMenu::mnuExportData_Click()
+{
+    try {
+        // A window of its own for every opening.
+        fmExportZELData form(this);
+        form.ShowForm();
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnuExportData_Click"));
     }
 }
 

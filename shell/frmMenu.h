@@ -124,6 +124,7 @@ public slots:
     void mnu202_Click();
     void mnu203_Click();
     void mnuUpdateStoreData_Click();
+    void mnuExportData_Click();
     void mnuVK35SQ_Click();
     void mnuAbout_Click();
 

@@ -264,6 +264,56 @@ TEST_F(WriterTest, InPlaceFileCanBeForItsOwnerOnly)
     EXPECT_TRUE(QFile::permissions(target) & QFileDevice::ReadOwner);
 }
 
+TEST_F(WriterTest, SectionFileIsPutInPlaceWholeOrNotAtAll)
+{
+    ConnectionPtr cnn = openSqlite(QStringLiteral("s.mdb"));
+    cnn->Execute(QStringLiteral("CREATE TABLE m (typeno INTEGER, typename varchar(20))"));
+    cnn->Execute(QStringLiteral("INSERT INTO m VALUES (100, '飯類'), (200, NULL)"));
+    cnn->Execute(QStringLiteral("CREATE TABLE e (a varchar(2))"));
+    const QString target = file("Kavlin.txt");
+    writeLines(target, {"old"});
+    const QByteArray oldBytes = readAnsiText(target).toUtf8();
+
+    {
+        TableCsvFile out(target);
+        out.writeLine(QStringLiteral("FILEDATE_2024/05/01 13:45:07"));
+        RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT typeno, typename FROM m ORDER BY typeno"));
+        // The column line is spelt as given, whatever the database reports.
+        EXPECT_TRUE(out.writeSection(QStringLiteral("MENUTYPE"), {"TypeNo", "TypeName"}, *rs));
+        RecordsetPtr none = cnn->OpenRecordset(QStringLiteral("SELECT a FROM e"));
+        EXPECT_FALSE(out.writeSection(QStringLiteral("EMPTY"), {"A"}, *none));
+        // Nothing reaches the target before the commit.
+        EXPECT_EQ(readAnsiText(target).toUtf8(), oldBytes);
+        EXPECT_TRUE(out.commit());
+    }
+    EXPECT_EQ(readAnsiText(target), QStringLiteral("FILEDATE_2024/05/01 13:45:07\r\nTABLECSV_MENUTYPE\r\n"
+                                                   "TypeNo,TypeName\r\n100,'飯類'\r\n200,''\r\n"));
+    const QString good = readAnsiText(target);
+
+    // A comma or a line break in a value: refused, naming table, column and the row's first value;
+    // the file stays as it was and no temporary file is left.
+    for (const QString& bad : {QStringLiteral("飯,類"), QStringLiteral("飯\r\n類"), QStringLiteral("飯\n類")}) {
+        cnn->Execute(QStringLiteral("DELETE FROM m"));
+        cnn->Execute(QStringLiteral("INSERT INTO m VALUES (300, ?)"), {bad});
+        TableCsvFile out(target);
+        out.writeLine(QStringLiteral("FILEDATE_x"));
+        RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT typeno, typename FROM m"));
+        try {
+            out.writeSection(QStringLiteral("MENUTYPE"), {"TypeNo", "TypeName"}, *rs);
+            ADD_FAILURE() << "no refusal";
+        } catch (const TableCsvValueError& e) {
+            EXPECT_EQ(e.description(), QStringLiteral("資料含逗號或換行:MENUTYPE.TypeName(TypeNo=300)"));
+        }
+    }
+    EXPECT_EQ(readAnsiText(target), good);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.tmp")}, QDir::Files), QStringList());
+
+    // Nothing written: commit() touches nothing.
+    TableCsvFile nothing(file("none.txt"));
+    EXPECT_FALSE(nothing.commit());
+    EXPECT_FALSE(QFile::exists(file("none.txt")));
+}
+
 // ---- the loader, on both engines ----------------------------------------------------------------
 
 enum class Engine { SQLite, PostgreSQL };

@@ -139,3 +139,27 @@ TEST(AnsiCodec, DecodesEveryDoubleByteCodeAsGlibcCp950Does)
     // The characters with two codes, of which the encoder gives the other one back.
     EXPECT_EQ(roundTripMisses, QString("a2a4 a2a5 a2a6 a2a7 a2cc a2ce f9fa f9fb f9fc f9fd").split(' '));
 }
+
+TEST(AnsiCodec, StreamDecoderJoinsACharacterSplitBetweenTwoPieces)
+{
+    // 分店 is A4C0 A9B1; every cut of "A分店B" gives the whole text back.
+    const QByteArray bytes = ansi::encode(QStringLiteral("A分店B"));
+    for (int cut = 0; cut <= bytes.size(); ++cut) {
+        ansi::StreamDecoder d;
+        QString text = d.decode(bytes.left(cut));
+        text += d.decode(bytes.mid(cut));
+        EXPECT_EQ(text, QStringLiteral("A分店B")) << cut;
+    }
+    // One byte at a time.
+    ansi::StreamDecoder d;
+    QString text;
+    for (char b : bytes)
+        text += d.decode(QByteArray(1, b));
+    EXPECT_EQ(text, QStringLiteral("A分店B"));
+
+    // A held lead byte is forgotten by reset(): the next stream starts clean.
+    ansi::StreamDecoder r;
+    EXPECT_EQ(r.decode(bytes.left(2)), QStringLiteral("A"));
+    r.reset();
+    EXPECT_EQ(r.decode(QByteArray("XY")), QStringLiteral("XY"));
+}

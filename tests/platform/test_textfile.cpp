@@ -3,6 +3,7 @@
 #include "platform/AnsiCodec.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
+#include "platform/WinPath.h"
 
 #include <QDir>
 #include <QFile>
@@ -158,4 +159,25 @@ TEST_F(TextFileTest, FailuresCarryThePlatformsFileErrors)
     EXPECT_EQ(errorNumberOf([&] { writeAnsiText(path("nodir/a.txt"), "x"); }), 76);
     EXPECT_EQ(errorNumberOf([&] { AnsiLineWriter w; w.open(path("nodir/a.txt"), true); }), 76);
     EXPECT_EQ(errorNumberOf([&] { readAnsiText(dir.path()); }), 75); // a folder is no file
+}
+
+TEST_F(TextFileTest, SharesOfOtherMachinesLieUnderTheShareRoot)
+{
+    const QByteArray var = "ZEL_UNC_ROOT";
+    const QByteArray old = qgetenv(var);
+    qputenv(var, QFile::encodeName(dir.path()) + "/");
+    const QString root = dir.path();
+    EXPECT_EQ(nativePath(QStringLiteral("\\\\DBHOST\\FTPDir\\Update\\Kavlin.txt")),
+              root + QStringLiteral("/DBHOST/FTPDir/Update/Kavlin.txt"));
+    EXPECT_EQ(nativePath(QStringLiteral("\\\\DBHOST\\FTPDir\\")), root + QStringLiteral("/DBHOST/FTPDir/"));
+    // A Linux path with two slashes and a drive path keep their own mapping.
+    EXPECT_EQ(nativePath(QStringLiteral("//tmp/x")), QStringLiteral("//tmp/x"));
+    QDir(root).mkpath(QStringLiteral("DBHOST/FTPDir"));
+    writeAnsiText(QStringLiteral("\\\\dbhost\\ftpdir\\Kavlin.txt"), QStringLiteral("分店"));
+    EXPECT_EQ(bytesOf("DBHOST/FTPDir/Kavlin.txt"), ansi::encode(QStringLiteral("分店")));
+
+    qunsetenv(var);
+    EXPECT_EQ(nativePath(QStringLiteral("\\\\H\\S\\a")), QDir::homePath() + QStringLiteral("/zel/UNC/H/S/a"));
+    if (!old.isNull())
+        qputenv(var, old);
 }
