@@ -14,6 +14,13 @@
 // and the \copy reference for PostgreSQL targets (the median of three runs). --trace writes
 // libpq's message trace of both connections to the file, for counting round trips.
 //   bench_ddload --full-run ...   the full-run mode (bench/ddload_fullrun.cpp)
+//   bench_ddload --make-site NAME STORES
+//                                 makes a site on the server of ZEL_TEST_PG for the full-run mode
+//                                 with --dir: databases NAME_hq and NAME_st1 .. NAME_stN from
+//                                 sql/, the stores 001 .. N in STORE and the store system's row in
+//                                 QZ_APSYS; prints the headquarters ADO connection string
+//   bench_ddload --drop-site NAME STORES   drops them again
+#include "BenchPg.h"
 #include "ddload/DDFileText.h"
 #include "ddload/fmLoadDDFile.h"
 #include "foundation/basADODB.h"
@@ -37,6 +44,7 @@
 #include <sys/resource.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 int runFullLoad(int argc, char** argv);
 
@@ -49,30 +57,7 @@ __attribute__((weak)) int runFullLoad(int, char**)
 
 namespace {
 
-QString attr(const QString& conninfo, const QString& key, const QString& fallback)
-{
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(key + QLatin1Char('=')))
-            return p.mid(key.size() + 1);
-    return fallback;
-}
 
-bool pgRun(const QString& conninfo, const QString& sql)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
 // libpq connection parameters of a PostgreSQL ADO connection string; empty for other kinds.
 QString conninfoOf(const QString& ado)
@@ -104,12 +89,88 @@ QString csvLine(const QStringList& fields)
     return out.join(QLatin1Char(','));
 }
 
+// A new database on the server (a libpq connection string of a superuser) with the tables of a
+// creation script of sql/.
+bool createDatabase(const QString& server, const QString& db, const QString& script)
+{
+    if (!pgRun(server + QStringLiteral(" dbname=postgres"),
+               QStringLiteral("CREATE DATABASE ") + db +
+                   QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")))
+        return false;
+    QProcess p;
+    p.start(psqlProgram(), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
+                            server + QStringLiteral(" dbname=") + db, QStringLiteral("-f"),
+                            QStringLiteral(ZEL_SOURCE_DIR "/sql/") + script});
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(script), p.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+// The ADO connection string of a database on the server of ZEL_TEST_PG.
+QString adoOf(const QString& server, const QString& db)
+{
+    return QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+        .arg(attr(server, "host", "127.0.0.1"), attr(server, "port", "5432"), db,
+             attr(server, "user", "postgres"), attr(server, "password", ""));
+}
+
+int siteMode(const QString& mode, const QString& name, int stores)
+{
+    const QString server = qEnvironmentVariable("ZEL_TEST_PG");
+    if (server.isEmpty() || name.isEmpty() || stores < 1 || stores > 99) {
+        std::fprintf(stderr, "bench_ddload %s NAME STORES: set ZEL_TEST_PG\n", qPrintable(mode));
+        return 2;
+    }
+    const auto storeDb = [&](int i) { return name + QStringLiteral("_st") + QString::number(i); };
+    if (mode == QLatin1String("--drop-site")) {
+        bool ok = true;
+        for (int i = 0; i <= stores; ++i)
+            ok = pgRun(server + QStringLiteral(" dbname=postgres"),
+                       QStringLiteral("DROP DATABASE IF EXISTS ") +
+                           (i ? storeDb(i) : name + QStringLiteral("_hq")) +
+                           QStringLiteral(" WITH (FORCE)")) &&
+                 ok;
+        return ok ? 0 : 1;
+    }
+    const QString hqDb = name + QStringLiteral("_hq");
+    if (!createDatabase(server, hqDb, QStringLiteral("genZELTable.sql")))
+        return 1;
+    for (int i = 1; i <= stores; ++i)
+        if (!createDatabase(server, storeDb(i), QStringLiteral("genTable.sql")))
+            return 1;
+    ConnectionPtr hq;
+    if (!ConnectADO(adoOf(server, hqDb), hq))
+        return 1;
+    // The store system's connection template, its password enciphered as the setup tool keeps it.
+    QString tpl = adoOf(server, QStringLiteral("[DBNAME]"));
+    tpl = tpl.left(tpl.indexOf(QStringLiteral(";PWD=")));
+    hq->Execute(QStringLiteral("INSERT INTO QZ_APSYS (APID, ADOCntStr, DBPWD) VALUES ('VK', %1, %2)")
+                    .arg(QuotStr(tpl), QuotStr(Encrypt(attr(server, "password", ""), CipherKey()))));
+    for (int i = 1; i <= stores; ++i)
+        hq->Execute(QStringLiteral(
+                        "INSERT INTO STORE (StoreID, CompNo, ZoneNo, ListNo, Remark) VALUES (%1, %2, '01', "
+                        "%3, '')")
+                        .arg(QuotStr(QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'))),
+                             QuotStr(storeDb(i)), QString::number(i)));
+    hq->Close();
+    std::printf("%s\n", qPrintable(adoOf(server, hqDb)));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--full-run")
         return runFullLoad(argc, argv);
+    if (argc > 3 && (QByteArray(argv[1]) == "--make-site" || QByteArray(argv[1]) == "--drop-site")) {
+        QCoreApplication app(argc, argv);
+        return siteMode(QString::fromLatin1(argv[1]), QString::fromLocal8Bit(argv[2]),
+                        QByteArray(argv[3]).toInt());
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -146,41 +207,24 @@ int main(int argc, char** argv)
         for (const QString& db : std::as_const(made))
             pgRun(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
     };
-    const QString psql = QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/psql"))
-                             ? QStringLiteral("/usr/lib/postgresql/15/bin/psql")
-                             : QStringLiteral("psql");
+    const QString psql = psqlProgram();
     if (hqAdo.isEmpty() || storeAdo.isEmpty()) {
         if (server.isEmpty()) {
             std::fprintf(stderr, "give --hq and --store, or set ZEL_TEST_PG (source /tmp/zel-pg-env.sh)\n");
             return 2;
         }
         const QString tag = QString::number(QCoreApplication::applicationPid());
-        const QString ado =
-            QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                .arg(attr(server, "host", "127.0.0.1"), attr(server, "port", "5432"), "%1",
-                     attr(server, "user", "postgres"), attr(server, "password", ""));
         for (const auto& [db, script] :
              {std::pair{QStringLiteral("ddbench_hq_") + tag, QStringLiteral("genZELTable.sql")},
               std::pair{QStringLiteral("ddbench_st_") + tag, QStringLiteral("genTable.sql")}}) {
-            if (!pgRun(admin, QStringLiteral("CREATE DATABASE ") + db +
-                                  QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"))) {
-                cleanup();
-                return 1;
-            }
-            made << db;
-            QProcess p;
-            p.start(psql, {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-d"),
-                           server + QStringLiteral(" dbname=") + db, QStringLiteral("-f"),
-                           QStringLiteral(ZEL_SOURCE_DIR "/sql/") + script});
-            p.waitForFinished(120000);
-            if (p.exitCode() != 0) {
-                std::fprintf(stderr, "%s: %s\n", qPrintable(script), p.readAllStandardError().constData());
+            made << db; // dropped at the end, also when it was not made
+            if (!createDatabase(server, db, script)) {
                 cleanup();
                 return 1;
             }
         }
-        hqAdo = ado.arg(made[0]);
-        storeAdo = ado.arg(made[1]);
+        hqAdo = adoOf(server, made[0]);
+        storeAdo = adoOf(server, made[1]);
     }
 
     int rc = 0;
@@ -211,14 +255,10 @@ int main(int argc, char** argv)
         };
         QMap<QString, QStringList> colsOf;
         const QStringList hqNever = {"ORDERI", "ORDERH", "INVOICE", "PO_H", "PO_I", "M_SLIP"};
-        for (int d = 0; d < days; ++d) {
-            tools::DDGenOptions o;
-            o.opDate = QDate(2024, 3, 1).addDays(d);
-            o.bills = bills;
-            const tools::DDStoreDay day = tools::generateStoreDay(storeID, o);
-            tools::writeStoreDay(day, in);
-            QFile::remove(in + QLatin1Char('/') +
-                          tools::ddFileName(QStringLiteral("DDMO"), o.opDate, storeID));
+        tools::DDGenOptions night;
+        night.opDate = QDate(2024, 3, 1);
+        night.bills = bills;
+        for (const tools::DDStoreDay& day : tools::writeStoreDays({storeID}, days, night, in, false)) {
             for (const tools::DDSection& s : day.sections) {
                 valueLines += s.rows.size();
                 if (s.table == QLatin1String("TK_I"))

@@ -2,6 +2,7 @@
 // The value and name rules of the stores' daily files (TABLECSV files, customer and order
 // files) as the loaders of fmLoadDDFile read them.
 #include "foundation/SqlLiteral.h"
+#include "platform/AdoConnection.h"
 
 #include <QHash>
 #include <QSet>
@@ -35,8 +36,6 @@ QStringList splitDDColumnLine(const QString& line, bool trimQuotes);
 // zel::Error naming the first that is no plain name or that the table lacks.
 void checkDDColumns(const QStringList& columns, const QStringList& tableColumns, const QString& table);
 
-class Connection;
-
 // The tables of a database with their columns, read from the catalogue in one query
 // (PostgreSQL: the tables of the search path; SQLite: the file's tables), or table by table on
 // other databases. Names match without regard to case.
@@ -66,6 +65,52 @@ private:
     QString m_last;                       // the table of the previous row read
     QSet<QString> m_done;                 // tables of an earlier schema of the search path
 };
+
+// The store transaction tables that a store-day file loads, and how the day clearing finds a
+// store-day's rows in each: by the day of the date column (a row of the store-day is one dated
+// from 00:00 of the day up to the next day), in the headquarters limited by the store column,
+// in the store database without a store condition unless storeInBoth. A section of any other
+// table is not loaded. The names match without regard to case, as the catalogue's do.
+struct DDTxnTable
+{
+    QString name;        // as the day clearing spells it
+    QString dateColumn;  // empty: the table has none (its rows are recorded, see DDLoadRow)
+    QString storeColumn; // StoreID, or TxnDept for VCardLog
+    bool clearHq;        // the day clearing deletes the store-day in the headquarters database
+    bool clearStore;     // ... and in the store database
+    bool storeInBoth;    // the store column limits the store database's clearing too
+    bool merged;         // TK_I: merged ticket by ticket, never cleared
+};
+const QVector<DDTxnTable>& ddTxnTables();
+// The entry of a section's table name (trimmed); nullptr for a table that is not loaded.
+const DDTxnTable* ddTxnTable(QStringView name);
+
+// The table, in the headquarters and in every store database, that records the rows a store-day
+// file loaded which its day clearing would not find again: rows dated on another day (an item
+// entered late for the day before, a card transaction after midnight), rows of another store in
+// the headquarters, and the rows of tables without a date column. Columns StoreID, OPDate (the
+// file's store-day), TableName (as in ddTxnTables) and RowNo (the row's RNo). A reload of the
+// store-day deletes those rows and their records first, and the day clearing of every other
+// store-day leaves the recorded rows alone.
+inline const QString kDDLoadRowTable = QStringLiteral("DDLoadRow");
+
+// The loader's own tables and indexes, as the creation scripts make them, for a database made
+// before they existed: DDLoadRow with its indexes, in the headquarters (hq) and in a store
+// database. Each entry names the table or index it makes and holds the statement in the dialect
+// of the engine (SQL Server: one batch each), which a second run leaves as it is.
+struct LoaderSchemaObject
+{
+    QString table; // the table the object belongs to
+    QString name;  // the table itself, or the index
+    bool isIndex;
+    QString statement;
+};
+QVector<LoaderSchemaObject> loaderSchemaObjects(DbKind kind, bool hq);
+// Makes those of the connection's objects that its catalogue lacks, each statement on its own,
+// outside any transaction (the connection must have none open). A failure goes to the error log
+// under procName and the other objects are still made; the loader then works as without them.
+// True when something was made (the caller reads its catalogue again).
+bool upgradeLoaderSchema(Connection& cnn, bool hq, const QString& procName);
 
 // Loads a menu file, a file of TABLECSV sections, into the connection. Each section's marker
 // names its table, a plain name of a table the database holds; the table is emptied, then the

@@ -1,6 +1,7 @@
 #include "ddload/fmLoadDDFile.h"
 
 #include "ddload/DDFileText.h"
+#include "foundation/FailPoint.h"
 #include "foundation/Record.h"
 #include "foundation/basADODB.h"
 #include "foundation/basADOFG.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -272,16 +274,24 @@ void fmLoadDDFile::ListDirDDfiles(const QString& Dir, FlexGrid* Grid)
         Grid->setRows(Grid->FixedRows());
         if (!DirExists(Dir))
             return;
+        giveBackClaims(Dir);
         const QDir dir(resolvePath(Dir));
         const int secs = settleSeconds();
         const QDateTime now = QDateTime::currentDateTime();
+        // Sorted groups go by name, ascending and case-sensitive; the customer files go in folder
+        // order, which on the system's own file system is the order of the names without regard to
+        // case (so a file given back as ".TXT" keeps its place before the next day's file).
         auto addGroup = [&](const QString& pattern, auto&& accept, bool sorted) {
             QStringList names;
             for (const QFileInfo& fi : dir.entryInfoList({pattern}, QDir::Files, QDir::Unsorted))
                 if (accept(fi.fileName()))
                     names.append(fi.fileName());
             if (sorted)
-                std::sort(names.begin(), names.end()); // ascending, case-sensitive
+                std::sort(names.begin(), names.end());
+            else
+                std::stable_sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                    return a.compare(b, Qt::CaseInsensitive) < 0;
+                });
             for (const QString& name : std::as_const(names)) {
                 const QFileInfo fi(dir.filePath(name));
                 const bool settling = secs > 0 && fi.lastModified().secsTo(now) < secs;
@@ -312,9 +322,12 @@ void fmLoadDDFile::ListDirDDfiles(const QString& Dir, FlexGrid* Grid)
 
 bool fmLoadDDFile::ReNameFile(const QString& OldName, QString& NewName)
 {
+    m_claimGone = false;
     try {
-        if (!FileExists(OldName))
+        if (!FileExists(OldName)) {
+            m_claimGone = true;
             return false;
+        }
         if (DDFileSettling(OldName))
             return false; // still being written: left for the next run
         const QString target = GetFileNameNoExt(OldName) + QLatin1Char('.') + gLoginWS;
@@ -323,9 +336,16 @@ bool fmLoadDDFile::ReNameFile(const QString& OldName, QString& NewName)
         const QString source = resolvePath(OldName);
         const QString native =
             QFileInfo(source).absolutePath() + QLatin1Char('/') + QFileInfo(nativePath(target)).fileName();
-        if (!QFile::rename(source, native))
+        if (!QFile::rename(source, native)) {
+            // Another workstation renamed it first: the file is gone, nothing to report.
+            if (!QFileInfo::exists(source)) {
+                m_claimGone = true;
+                return false;
+            }
             throw Error(QStringLiteral("Path/File access error: ") + OldName, 75);
+        }
         NewName = target;
+        failPoint("claimed");
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("fmLoadDDFile_ReNameFile"));
@@ -335,6 +355,7 @@ bool fmLoadDDFile::ReNameFile(const QString& OldName, QString& NewName)
 
 void fmLoadDDFile::MoveFileToLogDir(const QString& StoreID, const QString& OldName, bool Loaded)
 {
+    failPoint("filing");
     bool silent = false;
     try {
         if (!FileExists(OldName))
@@ -380,71 +401,170 @@ void fmLoadDDFile::MoveFileToLogDir(const QString& StoreID, const QString& OldNa
     }
 }
 
+std::unique_ptr<QLockFile> fmLoadDDFile::lockWorkstation()
+{
+    // Named after the workstation, not the program folder: two programs of one workstation would
+    // claim files under the same name.
+    const QString ws = gLoginWS.toUpper();
+    const QString tag = isPlainSqlName(ws, u"-") ? ws : QString::fromLatin1(ws.toUtf8().toHex());
+    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/zel-ddload-") + tag +
+                                            QStringLiteral(".lock"));
+    // The lock of a program that ended without releasing it (killed) is taken over at once.
+    lock->setStaleLockTime(0);
+    if (!lock->tryLock(0))
+        return nullptr;
+    return lock;
+}
+
+bool fmLoadDDFile::giveBackClaims(const QString& Dir)
+{
+    const QString suffix = QLatin1Char('.') + gLoginWS;
+    if (gLoginWS.isEmpty() || gLoginWS.compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0)
+        return false;
+    std::unique_ptr<QLockFile> own;
+    if (!m_runLock) {
+        own = lockWorkstation();
+        if (!own)
+            return false;
+    }
+    try {
+        const QDir dir(resolvePath(Dir));
+        for (const QFileInfo& fi : dir.entryInfoList(QDir::Files, QDir::Name)) {
+            const QString name = fi.fileName();
+            if (name.size() <= suffix.size() || !name.endsWith(suffix, Qt::CaseInsensitive))
+                continue;
+            WriteLog(QStringLiteral("交還未完成轉入的檔案:") + name);
+            MoveFileToLogDir(QString(), AddSep(Dir, QStringLiteral("\\")) + name, false);
+        }
+    } catch (...) {
+        ErrorLog(QStringLiteral("fmLoadDDFile_giveBackClaims"));
+    }
+    return true;
+}
+
 // ---- store-day loader ----------------------------------------------------------------------
+
+namespace {
+
+// The ledger's condition for one store-day's records.
+QString recordsOf(const QString& store, const QDateTime& day)
+{
+    return QStringLiteral(" FROM ") + kDDLoadRowTable + QStringLiteral(" WHERE StoreID = ") + QuotStr(store) +
+           QStringLiteral(" AND OPDate = ") + QuotDate(day);
+}
+
+// The deletes of the day clearing of one database: first the rows that the store-day's earlier
+// load recorded in DDLoadRow (of the tables named by `recorded`), with their records, then the
+// rows dated on the store-day that no other store-day's file loaded. A table that the catalogue
+// shows absent is left out; without a catalogue every statement is sent and a failing one ignored.
+QStringList storeDayDeletes(bool hq, const QString& store, const QDateTime& day, DDCatalogue* catalogue,
+                            const QStringList& recorded)
+{
+    const QString from = QuotDate(day);
+    const QString to = QuotDate(day.addDays(1));
+    const QString sid = QuotStr(store);
+    const bool ledger = catalogue && !catalogue->columns(kDDLoadRowTable).isEmpty();
+    const auto present = [&](const QString& table) {
+        return !catalogue || !catalogue->columns(table).isEmpty();
+    };
+    QStringList out;
+    if (ledger && !recorded.isEmpty()) {
+        const QString mine = recordsOf(store, day);
+        for (const DDTxnTable& t : ddTxnTables())
+            if (present(t.name) && recorded.contains(t.name, Qt::CaseInsensitive))
+                out << QStringLiteral("DELETE FROM ") + t.name +
+                           QStringLiteral(" WHERE RNo IN (SELECT RowNo") + mine +
+                           QStringLiteral(" AND TableName = ") + QuotStr(t.name) + QStringLiteral(")");
+        out << QStringLiteral("DELETE") + mine;
+    }
+    for (const DDTxnTable& t : ddTxnTables()) {
+        if (t.merged || t.dateColumn.isEmpty() || !(hq ? t.clearHq : t.clearStore) || !present(t.name))
+            continue;
+        QString sql = QStringLiteral("DELETE FROM ") + t.name + QStringLiteral(" WHERE ") + t.dateColumn +
+                      QStringLiteral(" >= ") + from + QStringLiteral(" AND ") + t.dateColumn +
+                      QStringLiteral(" < ") + to;
+        if (hq || t.storeInBoth)
+            sql += QStringLiteral(" AND ") + t.storeColumn + QStringLiteral(" = ") + sid;
+        // Each row of the day is looked up in the records by the index on (TableName, RowNo): the
+        // records of a year of store-days are never read whole.
+        if (ledger)
+            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kDDLoadRowTable +
+                   QStringLiteral(" r WHERE r.TableName = ") + QuotStr(t.name) +
+                   QStringLiteral(" AND r.RowNo = ") + t.name + QStringLiteral(".RNo)");
+        out << sql;
+    }
+    return out;
+}
+
+// The day clearing on both databases; the catalogues may be null (unknown).
+void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCatalogue,
+                   DDCatalogue* storeCatalogue)
+{
+    SetDBType();
+    const QDateTime first = toDateValue(day);
+    struct Target
+    {
+        Connection* cnn;
+        bool hq;
+        DDCatalogue* catalogue;
+        QStringList recorded; // tables of which the store-day's earlier load recorded rows
+    };
+    QVector<Target> targets;
+    runStep(OnError::Ignore, QString(), [&] {
+        if (gZELMode)
+            targets.append({&live(gCnn), true, hqCatalogue, {}});
+    });
+    runStep(OnError::Ignore, QString(), [&] {
+        targets.append({&live(gStoreCnn), false, storeCatalogue, {}});
+    });
+    // What the store-day's earlier load recorded, asked of both databases side by side.
+    const QString ask = QStringLiteral("SELECT DISTINCT TableName") + recordsOf(store, first);
+    QVector<Target*> asking;
+    for (Target& t : targets)
+        if (t.catalogue && !t.catalogue->columns(kDDLoadRowTable).isEmpty())
+            asking << &t;
+    const bool together = asking.size() == 2 && asking[0]->cnn->pgHandle() && asking[1]->cnn->pgHandle() &&
+                          asking[0]->cnn != asking[1]->cnn;
+    for (Target* t : asking)
+        runStep(OnError::Ignore, QString(), [&] {
+            if (together)
+                t->cnn->sendScript(ask);
+            else
+                for (RecordsetPtr rs = t->cnn->OpenRecordset(ask); !rs->EOF_(); rs->MoveNext())
+                    t->recorded << valueText(rs->value(0));
+        });
+    if (together)
+        for (Target* t : asking)
+            runStep(OnError::Ignore, QString(), [&] {
+                for (const QStringList& row : t->cnn->takeScriptRows())
+                    t->recorded << row.value(0);
+            });
+    // The deletes of each database go to the server together; their order within a database is
+    // kept, and those of one database do not depend on the other's. One database for both: the
+    // statements of the store follow those of the headquarters.
+    QVector<std::pair<Connection*, QStringList>> work;
+    for (const Target& t : std::as_const(targets)) {
+        const QStringList deletes = storeDayDeletes(t.hq, store, first, t.catalogue, t.recorded);
+        if (!work.isEmpty() && work.last().first == t.cnn)
+            work.last().second << deletes;
+        else
+            work.append({t.cnn, deletes});
+    }
+    for (const auto& [cnn, deletes] : work)
+        ignoredDeletes(*cnn, deletes);
+}
+
+} // namespace
 
 bool fmLoadDDFile::ClearStoreTxnData(const QString& pvStoreID, const QString& pvTxnDate)
 {
     if (!isDateText(pvTxnDate))
         return false;
-    struct Step
-    {
-        bool hq;
-        QString sql;
-    };
-    SetDBType();
-    const QString date = QuotDate(pvTxnDate);
-    const QString store = QuotStr(pvStoreID);
-    auto byDate = [&](const QString& table, const QString& column, bool hq) {
-        QString sql = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + column +
-                      QStringLiteral(" = ") + date;
-        if (hq)
-            sql += QStringLiteral("   AND StoreID = ") + store;
-        return Step{hq, sql};
-    };
-    QVector<Step> steps;
-    steps << byDate(QStringLiteral("M_CHECK"), QStringLiteral("OPDate"), true)
-          << byDate(QStringLiteral("M_CHECK"), QStringLiteral("OPDate"), false)
-          << byDate(QStringLiteral("ORDERI"), QStringLiteral("OPDate"), false)
-          << byDate(QStringLiteral("ORDERH"), QStringLiteral("OPDate"), false)
-          << byDate(QStringLiteral("INVOICE"), QStringLiteral("OPDate"), false);
-    for (const QString& t : {QStringLiteral("OCHECK"), QStringLiteral("M_SLIP"), QStringLiteral("MATRPT")})
-        steps << byDate(t, QStringLiteral("OPDate"), true) << byDate(t, QStringLiteral("OPDate"), false);
-    steps << byDate(QStringLiteral("ProdRPT"), QStringLiteral("ProdDate"), true)
-          << byDate(QStringLiteral("ProdRPT"), QStringLiteral("ProdDate"), false);
-    for (const QString& t : {QStringLiteral("ProdH"), QStringLiteral("prodi")})
-        steps << byDate(t, QStringLiteral("OPDate"), true) << byDate(t, QStringLiteral("OPDate"), false);
-    const QString vcard = QStringLiteral("DELETE FROM VCardLog WHERE TxnDate = ") + date +
-                          QStringLiteral(" AND TxnDept = ") + store;
-    steps << Step{true, vcard} << Step{false, vcard};
-    steps << Step{true, QStringLiteral("DELETE FROM TK_H WHERE TKDateS = ") + date +
-                            QStringLiteral("   AND StoreID = ") + store};
-    const QString ucard = QStringLiteral("DELETE FROM UCardLog ") + QStringLiteral(" WHERE opdate  = ") +
-                          date + QStringLiteral("   AND StoreID = ") + store;
+    std::unique_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
     runStep(OnError::Ignore, QString(), [&] {
-        if (gZELMode && gCnn && gCnn->tableColumns(QStringLiteral("UCardLog")).size())
-            steps << Step{true, ucard};
+        std::tie(hqCatalogue, storeCatalogue) = DDCatalogue::readTogether(live(gCnn), live(gStoreCnn));
     });
-    // The deletes of each database go to the server together; their order within a database is
-    // kept, and those of one database do not depend on the other's.
-    QVector<Connection*> targets;
-    QVector<QStringList> scripts;
-    for (const Step& s : std::as_const(steps)) {
-        runStep(OnError::Ignore, QString(), [&] {
-            SetDBType();
-            if (s.hq && !gZELMode)
-                return;
-            Connection* cnn = &live(s.hq ? gCnn : gStoreCnn);
-            qsizetype at = targets.indexOf(cnn);
-            if (at < 0) {
-                at = targets.size();
-                targets << cnn;
-                scripts << QStringList();
-            }
-            scripts[at] << s.sql;
-        });
-    }
-    for (qsizetype i = 0; i < targets.size(); ++i)
-        ignoredDeletes(*targets[i], scripts[i]);
+    clearStoreDay(pvStoreID, pvTxnDate, hqCatalogue.get(), storeCatalogue.get());
     return true;
 }
 
@@ -469,6 +589,9 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
         const QString byKey = where + QStringLiteral(" And left(LogMsg, ") + QString::number(key.size()) +
                               QStringLiteral(") = ") + QuotStr(key);
         const QString remark = fileKey + QLatin1Char(':');
+        // A row that the file's earlier load wrote keeps the status it had.
+        const auto kept = m_tkMarks.constFind(action + QLatin1Char('\t') + logMsg);
+        const bool keep = status.isEmpty() && kept != m_tkMarks.cend();
         if (cnn.pgHandle() && cnn.transactionDepth() > 0) {
             // One look-up for both questions (the very row, and any row of the ticket key: the
             // very row is one of those), sent with the savepoint.
@@ -480,6 +603,7 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
                     stored << row.value(0);
                 if (!stored.contains(logMsg)) {
                     const QString mark = !status.isEmpty()  ? status
+                                         : keep             ? kept.value()
                                          : stored.isEmpty() ? QString()
                                                             : QStringLiteral("異常");
                     WriteAPLog(QStringLiteral("TKLOG"), action, logMsg, remark + mark);
@@ -496,7 +620,9 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
             gSQL = QStringLiteral("Select RNo") + where + QStringLiteral(" And LogMsg = ") + QuotStr(logMsg);
             if (!cnn.OpenRecordset(gSQL)->EOF_())
                 return;
-            if (mark.isEmpty()) {
+            if (keep) {
+                mark = kept.value();
+            } else if (mark.isEmpty()) {
                 gSQL = QStringLiteral("Select RNo") + byKey;
                 if (!cnn.OpenRecordset(gSQL)->EOF_())
                     mark = QStringLiteral("異常");
@@ -516,22 +642,51 @@ struct fmLoadDDFile::StoreDayLoad
                  const QString& key)
         : form(f), fileName(file), storeId(sid), txnDate(date), fileKey(key), hq(gCnn), store(gStoreCnn)
     {
+        const QDateTime d = toDateValue(date);
+        if (d.isValid()) {
+            day = d.date();
+            dayText = day.toString(QStringLiteral("yyyy/MM/dd"));
+        }
     }
     fmLoadDDFile& form;
     QString fileName, storeId, txnDate, fileKey;
     ConnectionPtr hq, store;
     int lineNo = 0, recNo = 0, firstValueLine = 0;
+    bool sawSection = false;
+    bool ticketsLocked = false;
+    // The store-day, when the date reads as one (else no row is the day clearing's).
+    QDate day;
+    QString dayText;
 
     // Per file: the tables and columns of each database, from its catalogue.
     std::unique_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
 
     QString table; // empty: no section, or one that is skipped
+    const DDTxnTable* entry = nullptr;
     bool toHq = false, toStore = false, isTKH = false, isTKI = false;
     QStringList columns;
     QString columnList;
     std::unique_ptr<TableTextBatch> hqBatch, storeBatch;
     int posStore = -1, posUStore = -1, posDateS = -1, posDateU = -1, posType = -1, posDelMark = -1;
     bool tkiHasFileDate = false;
+
+    // How the rows of the current section are told apart in one database: those that the day
+    // clearing finds again (dated on the store-day, of the store where the clearing asks) go to
+    // the batch; the others are recorded in DDLoadRow (when the database has it).
+    struct Routing
+    {
+        bool recording = false; // the database records rows in DDLoadRow
+        bool byDate = false;    // the clearing finds rows of this table by the day of a column
+        int dateAt = -1, storeAt = -1;
+    };
+    Routing hqRouting, storeRouting;
+    // The current section's rows to record, per database, with their line and record numbers.
+    struct Recorded
+    {
+        int lineNo, recNo;
+        SqlValueList values;
+    };
+    QVector<Recorded> hqRecorded, storeRecorded;
 
     // A section's batch whose last COPY may still be on its way: the server takes it while the
     // next section is read. Nothing else may use its connection before it is settled.
@@ -575,12 +730,21 @@ struct fmLoadDDFile::StoreDayLoad
                 hqBatch->flush();
             if (storeBatch)
                 storeBatch->flush();
+            insertRecorded(*hq, hqRecorded);
+            insertRecorded(*store, storeRecorded);
         } else {
-            // Both databases take their rows at the same time.
-            for (auto [batch, sent] : {std::pair{&hqBatch, &hqSent}, std::pair{&storeBatch, &storeSent}}) {
+            // Both databases take their rows at the same time. The section's recorded rows go in
+            // while the connection is free anyway, before its last rows are sent.
+            for (auto [batch, sent, rows, cnn] :
+                 {std::tuple{&hqBatch, &hqSent, &hqRecorded, hq.get()},
+                  std::tuple{&storeBatch, &storeSent, &storeRecorded, store.get()}}) {
                 if (!*batch)
                     continue;
                 settle(*sent);
+                if (!rows->isEmpty()) {
+                    (*batch)->finish();
+                    insertRecorded(*cnn, *rows);
+                }
                 (*batch)->send();
                 sent->batch = std::move(*batch);
                 sent->firstValueLine = firstValueLine;
@@ -589,6 +753,7 @@ struct fmLoadDDFile::StoreDayLoad
         hqBatch.reset();
         storeBatch.reset();
         table.clear();
+        entry = nullptr;
     }
 
     // The line and record of a row that a batch refused, when one did.
@@ -622,26 +787,83 @@ struct fmLoadDDFile::StoreDayLoad
     void startSection(const QString& line)
     {
         endSection();
-        const QString name = line.mid(9);
+        sawSection = true;
+        const QString written = line.mid(9);
+        const QString name = written.trimmed();
         recNo = 0;
         toHq = toStore = false;
-        // A name that is no plain name is a table that no database has.
-        if (isPlainSqlName(name)) {
-            toStore = !storeCatalogue->columns(name).isEmpty();
-            toHq = !hqCatalogue->columns(name).isEmpty();
-        }
-        if (!toHq && !toStore)
+        // A table name of the system: letters, digits and "_", and no longer than the databases
+        // allow a name to be.
+        if (name.size() > 128 || !isPlainSqlName(name))
+            throw Error(QStringLiteral("Line %1: the table name is no plain name").arg(lineNo));
+        entry = ddTxnTable(name);
+        if (!entry) {
+            // Only the store's own transaction tables come this way, never another table.
+            WriteLog(QStringLiteral("交易檔的資料表不轉入: ") + name + QStringLiteral(" (") + fileName +
+                     QStringLiteral(")"));
             return;
+        }
+        toStore = !storeCatalogue->columns(name).isEmpty();
+        toHq = !hqCatalogue->columns(name).isEmpty();
+        if (!toHq && !toStore) {
+            entry = nullptr;
+            return;
+        }
         static const QStringList hqNever = {QStringLiteral("ORDERI"),  QStringLiteral("ORDERH"),
                                             QStringLiteral("INVOICE"), QStringLiteral("PO_H"),
                                             QStringLiteral("PO_I"),    QStringLiteral("M_SLIP")};
-        if (toHq && hqNever.contains(name))
+        if (toHq && hqNever.contains(written))
             toHq = false;
         table = name;
-        isTKH = name.trimmed() == QLatin1String("TK_H");
-        isTKI = name.trimmed() == QLatin1String("TK_I");
+        isTKH = name == QLatin1String("TK_H");
+        isTKI = name == QLatin1String("TK_I");
         if (isTKH || isTKI)
             toStore = false;
+    }
+
+    Routing routing(bool inHq) const
+    {
+        Routing r;
+        // A file whose date is no date is loaded without any clearing, as ever.
+        r.recording =
+            day.isValid() && !(inHq ? hqCatalogue : storeCatalogue)->columns(kDDLoadRowTable).isEmpty();
+        if (!r.recording || entry->dateColumn.isEmpty() || !(inHq ? entry->clearHq : entry->clearStore))
+            return r;
+        const auto at = [&](const QString& column) {
+            for (int i = 0; i < columns.size(); ++i)
+                if (columns[i].compare(column, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        r.dateAt = at(entry->dateColumn);
+        r.storeAt = inHq || entry->storeInBoth ? at(entry->storeColumn) : -1;
+        r.byDate = r.dateAt >= 0 && (r.storeAt >= 0 || !(inHq || entry->storeInBoth));
+        return r;
+    }
+
+    // True when the day clearing of this store-day finds the row again in the database.
+    bool clearedAgain(const Routing& r, const SqlValueList& values) const
+    {
+        if (!r.recording)
+            return true; // nothing recorded: loaded as ever
+        if (!r.byDate || r.dateAt >= values.size() || (r.storeAt >= 0 && r.storeAt >= values.size()))
+            return false;
+        const SqlValue& date = values.at(r.dateAt);
+        if (date.kind != SqlLiteralKind::Text)
+            return false;
+        // 'YYYY/MM/DD ...' as the stores write dates, else whatever the date reader accepts.
+        const QString& t = date.text;
+        const bool sameDay = (t.size() > dayText.size() + 1 && t.at(0) == QLatin1Char('\'') &&
+                              QStringView(t).mid(1, dayText.size()) == dayText &&
+                              (t.at(dayText.size() + 1) == QLatin1Char('\'') ||
+                               t.at(dayText.size() + 1) == QLatin1Char(' '))) ||
+                             toDateValue(TrimQuote(t.trimmed())).date() == day;
+        if (!sameDay)
+            return false;
+        if (r.storeAt < 0)
+            return true;
+        const SqlValue& st = values.at(r.storeAt);
+        return st.kind == SqlLiteralKind::Text && TrimQuote(st.text.trimmed()) == storeId;
     }
 
     // The column line of the current section.
@@ -677,14 +899,32 @@ struct fmLoadDDFile::StoreDayLoad
             }
             if (toHq) {
                 settleHq();
-                // The file's earlier ticket audit rows, by the file key as an exact prefix.
+                // Two workstations merging the same new ticket: the second waits here until the
+                // first has committed, and then finds the ticket.
+                if (!ticketsLocked && hq->kind() == DbKind::PostgreSQL) {
+                    gSQL = QStringLiteral("LOCK TABLE TK_I IN SHARE ROW EXCLUSIVE MODE");
+                    hq->Execute(gSQL);
+                    ticketsLocked = true;
+                }
+                // The file's earlier ticket audit rows, by the file key as an exact prefix; the
+                // statuses they had are kept for the rows written again.
                 const QString prefix = fileKey + QLatin1Char(':');
-                gSQL = QStringLiteral("DELETE FROM xxAPLog") + QStringLiteral(" WHERE left(remark, ") +
-                       QString::number(prefix.size()) + QStringLiteral(") = ") + QuotStr(prefix);
+                const QString where = QStringLiteral(" WHERE left(remark, ") +
+                                      QString::number(prefix.size()) + QStringLiteral(") = ") +
+                                      QuotStr(prefix);
+                gSQL = QStringLiteral("SELECT ActionID, LogMsg, Remark FROM xxAPLog") + where +
+                       QStringLiteral(" AND ProgID = 'TKLOG'");
+                for (RecordsetPtr rs = hq->OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
+                    form.m_tkMarks.insert(valueText(rs->value(0)) + QLatin1Char('\t') +
+                                              valueText(rs->value(1)),
+                                          valueText(rs->value(2)).mid(prefix.size()));
+                gSQL = QStringLiteral("DELETE FROM xxAPLog") + where;
                 hq->Execute(gSQL);
             }
             return;
         }
+        hqRouting = toHq ? routing(true) : Routing();
+        storeRouting = toStore ? routing(false) : Routing();
         // Without the types from the catalogue a batch asks the server for them.
         if (toHq) {
             const QVector<int> types = hqCatalogue->columnTypes(table, columns);
@@ -709,17 +949,86 @@ struct fmLoadDDFile::StoreDayLoad
         if (isTKI) {
             if (toHq)
                 mergeTicket(values);
-            return;
+        } else {
+            bool toHqBatch = hqBatch != nullptr, toStoreBatch = storeBatch != nullptr;
+            if (toHqBatch && !clearedAgain(hqRouting, values)) {
+                hqRecorded.append(Recorded{lineNo, recNo, values});
+                toHqBatch = false;
+            }
+            if (toStoreBatch && !clearedAgain(storeRouting, values)) {
+                storeRecorded.append(Recorded{lineNo, recNo, values});
+                toStoreBatch = false;
+            }
+            if (toHqBatch && toStoreBatch) {
+                SqlValueList copy = values;
+                addRow(hqBatch, hqSent, std::move(copy));
+            } else if (toHqBatch) {
+                addRow(hqBatch, hqSent, std::move(values));
+            }
+            if (toStoreBatch)
+                addRow(storeBatch, storeSent, std::move(values));
         }
-        if (hqBatch && storeBatch) {
-            SqlValueList copy = values;
-            addRow(hqBatch, hqSent, std::move(copy));
-        } else if (hqBatch) {
-            addRow(hqBatch, hqSent, std::move(values));
+        if (recNo == 1)
+            failPoint("section");
+    }
+
+    // The section's rows that the day clearing would not find again, each inserted with its record
+    // in DDLoadRow (nothing of the connection may be on its way); a refused row names its line.
+    void insertRecorded(Connection& cnn, QVector<Recorded>& rows)
+    {
+        if (rows.isEmpty())
             return;
+        const QString head = QStringLiteral("INSERT INTO ") + kDDLoadRowTable +
+                             QStringLiteral(" (StoreID, OPDate, TableName, RowNo) ");
+        const QString keys = QuotStr(storeId) + QStringLiteral(", ") + QuotDate(txnDate) +
+                             QStringLiteral(", ") + QuotStr(entry->name);
+        const auto insert = [&](qsizetype first, qsizetype count) {
+            QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
+                          QStringLiteral(" ) VALUES ");
+            for (qsizetype i = first; i < first + count; ++i)
+                sql += (i > first ? QStringLiteral(", ( ") : QStringLiteral("( ")) +
+                       joinSqlValues(rows[i].values) + QStringLiteral(" )");
+            return sql;
+        };
+        const auto pgStatement = [&](qsizetype first, qsizetype count) {
+            return QStringLiteral("WITH r AS (") + insert(first, count) + QStringLiteral(" RETURNING RNo) ") +
+                   head + QStringLiteral("SELECT ") + keys + QStringLiteral(", RNo FROM r");
+        };
+        // The counters name a refused row; the file's reading goes on from where it was.
+        const int readLine = lineNo, readRec = recNo;
+        lineNo = rows.first().lineNo;
+        recNo = rows.first().recNo;
+        bool done = false;
+        if (cnn.kind() == DbKind::PostgreSQL && rows.size() > 1) {
+            // All rows in one statement; when it is refused, row by row to find the line.
+            gSQL = pgStatement(0, rows.size());
+            try {
+                cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ") + gSQL +
+                            QStringLiteral("; RELEASE SAVEPOINT ") + kBatchSavepoint);
+                done = true;
+            } catch (...) {
+                backToSavepoint(cnn, kBatchSavepoint);
+            }
         }
-        if (storeBatch)
-            addRow(storeBatch, storeSent, std::move(values));
+        for (qsizetype i = 0; !done && i < rows.size(); ++i) {
+            lineNo = rows[i].lineNo;
+            recNo = rows[i].recNo;
+            if (cnn.kind() == DbKind::PostgreSQL) {
+                gSQL = pgStatement(i, 1);
+                cnn.Execute(gSQL);
+                continue;
+            }
+            gSQL = insert(i, 1);
+            cnn.Execute(gSQL);
+            gSQL = head + QStringLiteral("VALUES (") + keys + QStringLiteral(", ") +
+                   (cnn.kind() == DbKind::SQLite ? QStringLiteral("last_insert_rowid()")
+                                                 : QStringLiteral("@@IDENTITY")) +
+                   QStringLiteral(")");
+            cnn.Execute(gSQL);
+        }
+        rows.clear();
+        lineNo = readLine;
+        recNo = readRec;
     }
 
     void mergeTicket(const SqlValueList& values)
@@ -803,24 +1112,34 @@ struct fmLoadDDFile::StoreDayLoad
 
     // Reads the whole file; false when an empty column line ended it early (no difference for
     // the result).
+    // The next line of the file; a line that does not decode in the code page (bytes that are
+    // no character of it) refuses the whole file.
+    bool nextLine(AnsiLineReader& reader, QString& line)
+    {
+        if (!reader.readLine(line))
+            return false;
+        ++lineNo;
+        if (line.contains(QChar::ReplacementCharacter))
+            throw Error(QStringLiteral("Line %1 does not decode in the code page").arg(lineNo));
+        return true;
+    }
+
+    // Reads the whole file (to its end, or to an empty column line that ends it).
     void readAll(AnsiLineReader& reader)
     {
         QString line;
-        while (reader.readLine(line)) {
-            ++lineNo;
+        while (nextLine(reader, line)) {
             if (lineNo % kYieldLines == 0)
                 sys().processEvents();
             if (line.left(8) == QLatin1String("TABLECSV")) {
                 startSection(line);
-                if (!reader.readLine(line))
+                if (!nextLine(reader, line))
                     pastEndOfFile();
-                ++lineNo;
                 if (line.isEmpty())
                     return; // an empty column line ends the file
                 setColumns(line);
-                if (!reader.readLine(line))
+                if (!nextLine(reader, line))
                     pastEndOfFile();
-                ++lineNo;
                 firstValueLine = lineNo;
             }
             if (!table.isEmpty())
@@ -829,8 +1148,22 @@ struct fmLoadDDFile::StoreDayLoad
     }
 };
 
+namespace {
+
+// A file that begins with a byte-order mark (UTF-8, UTF-16 or UTF-32) is no text of the code page.
+bool startsWithByteOrderMark(const QString& path)
+{
+    QFile f(resolvePath(path));
+    if (!f.open(QIODevice::ReadOnly))
+        return false; // the reader reports it
+    const QByteArray head = f.read(3);
+    return head.startsWith("\xEF\xBB\xBF") || head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF");
+}
+
+} // namespace
+
 bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID,
-                                   const QString& pvTxnDate)
+                                   const QString& pvTxnDate, const std::function<void()>& whileOpen)
 {
     QString claimed;
     if (!ReNameFile(pvFileName, claimed))
@@ -839,28 +1172,43 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
     AnsiLineReader reader;
     StoreDayLoad load(*this, pvFileName, pvStoreID, pvTxnDate, GetFileNameNoExt(claimed));
     const bool oneDb = load.hq == load.store;
+    m_tkMarks.clear();
     try {
         Connection& hq = live(load.hq);
         Connection& store = live(load.store);
+        if (startsWithByteOrderMark(claimed)) {
+            load.lineNo = 1;
+            throw Error(QStringLiteral("The file begins with a byte-order mark: no text of the code page"));
+        }
         reader.open(claimed);
         std::tie(load.hqCatalogue, load.storeCatalogue) = DDCatalogue::readTogether(hq, store);
         // The store-day is cleared and loaded as one unit in each database.
         store.BeginTrans();
         if (!oneDb)
             hq.BeginTrans();
-        ClearStoreTxnData(pvStoreID, pvTxnDate);
+        if (isDateText(pvTxnDate))
+            clearStoreDay(pvStoreID, pvTxnDate, load.hqCatalogue.get(), load.storeCatalogue.get());
         load.readAll(reader);
+        if (!load.sawSection)
+            throw Error(QStringLiteral("The file has no section line"));
         load.endSection();
         load.settleAll();
         gSQL = QStringLiteral("Update xxParam set ParamValue = ") +
                QuotVar(DBDateDisp(QDateTime::currentDateTime())).toString() +
                QStringLiteral(" Where ParamID = 'OPDATE' ");
         store.Execute(gSQL);
+        // What the caller books with the load (the audit rows, the aggregation) is committed
+        // with it or not at all.
+        if (whileOpen)
+            whileOpen();
         // The store first: when the headquarters commit fails, the file comes back and its next
         // load clears the store's day again.
         store.CommitTrans();
-        if (!oneDb)
+        failPoint("committed");
+        if (!oneDb) {
             hq.CommitTrans();
+            failPoint("committed");
+        }
         result = true;
     } catch (...) {
         // A batch still on its way may have been refused before the failure found here: that
@@ -927,6 +1275,13 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         if (cnn.transactionDepth() == 0) {
             cnn.BeginTrans();
             ownTrans = true;
+        }
+        // Two workstations replacing the same customer: the second waits here until the first
+        // has committed, and then replaces the first's row instead of adding a second.
+        if (pvDeleteOldData == QLatin1String("Y") && cnn.kind() == DbKind::PostgreSQL &&
+            cnn.transactionDepth() > 0) {
+            gSQL = QStringLiteral("LOCK TABLE CUST IN SHARE ROW EXCLUSIVE MODE");
+            cnn.Execute(gSQL);
         }
         QString line;
         if (!reader.readLine(line))
@@ -1033,6 +1388,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         if (ownTrans) {
             ownTrans = false;
             cnn.CommitTrans();
+            failPoint("committed");
         }
         pvRecCount = count;
         result = true;
@@ -1091,7 +1447,11 @@ bool fmLoadDDFile::LoadMenu(const QString& FilePath, const QString& StoreID, con
     bool result = false;
     try {
         // The whole file is one unit: a failure leaves the store's menu as it was.
-        loadMenuSections(live(Conn), claimed, FilePath);
+        Connection& cnn = live(Conn);
+        const bool ownTrans = cnn.transactionDepth() == 0;
+        loadMenuSections(cnn, claimed, FilePath);
+        if (ownTrans)
+            failPoint("committed");
         result = true;
     } catch (...) {
         ErrorReport(QStringLiteral("fmLoadDDFile_LoadMenu"));

@@ -10,7 +10,11 @@
 #include "platform/AdoConnection.h"
 
 #include <QDialog>
+#include <QHash>
+#include <QSet>
 #include <QString>
+#include <functional>
+#include <memory>
 
 class QLineEdit;
 class QPushButton;
@@ -24,6 +28,7 @@ class QToolButton;
 class QTimer;
 class QMenu;
 class QAction;
+class QLockFile;
 
 namespace zel {
 
@@ -41,12 +46,25 @@ public:
     // ---- daily files: listing, claim and filing ----
     // Fills the grid with the daily files of the folder in load order (menu files; transaction
     // and order files by name; customer files in folder order; MO files by name). A file still
-    // being written (younger than DDSettleSeconds) gets the status "檔案寫入中".
+    // being written (younger than DDSettleSeconds) gets the status "檔案寫入中". First gives back
+    // the files claimed under this workstation's name (see giveBackClaims).
     void ListDirDDfiles(const QString& Dir, FlexGrid* Grid);
     // Claims the file by renaming it to its path without extension + "." + the workstation name.
     // False when the file is missing or still being written (nothing shown), or when the rename
-    // fails (reported).
+    // fails (reported); a rename lost to another workstation, which took the file first, counts
+    // as a missing file.
     bool ReNameFile(const QString& OldName, QString& NewName);
+    // True when the last claim found its file gone (another workstation took or filed it).
+    bool claimFoundFileGone() const { return m_claimGone; }
+    // The files of the folder that a run of this workstation claimed and never filed (the program
+    // was killed, or lost its server): each is given back as after a failed load, so the next
+    // listing shows it again. Only under the workstation's lock (false without it: a run of
+    // this workstation in another program is still loading them). Files claimed under another
+    // workstation's name stay.
+    bool giveBackClaims(const QString& Dir);
+    // The lock of this workstation's load work (a file in the temporary folder named after the
+    // workstation), held by a run for its whole length; null when another program holds it.
+    static std::unique_ptr<QLockFile> lockWorkstation();
     // Files the claimed file: loaded into the store's folder beside the exchange folder (or LOG),
     // not loaded back into the exchange folder, as base name + ".TXT".
     void MoveFileToLogDir(const QString& StoreID, const QString& OldName, bool Loaded);
@@ -55,13 +73,21 @@ public:
     static bool DDFileSettling(const QString& path);
 
     // ---- store-day loader ----
-    // Claims the transaction file, clears the store-day and loads every section into the
-    // databases that hold its table, then sets the store's OPDATE; all in one transaction per
-    // database (store committed first). A failure leaves both databases as they were, logs
-    // "LoadDDfile_<file>_ERR> Line: n, Rec: m" and returns the file to the exchange folder.
-    bool LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID, const QString& pvTxnDate);
+    // Claims the transaction file, clears the store-day and loads every section of a store
+    // transaction table (DDTxnTable) into the databases that hold its table, then sets the
+    // store's OPDATE and runs whileOpen (the load run's audit rows and aggregation); all in one
+    // transaction per database, committed only after whileOpen (store committed first). A
+    // failure leaves both databases as they were, logs "LoadDDfile_<file>_ERR> Line: n, Rec: m"
+    // and returns the file to the exchange folder. A file is refused as damaged when it begins
+    // with a byte-order mark, has no section line, a section name that is no plain name, or a
+    // line that does not decode in the code page.
+    bool LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID, const QString& pvTxnDate,
+                         const std::function<void()>& whileOpen = {});
     // Deletes the store-day from both databases, every failed delete ignored (under a savepoint
-    // when a transaction is open); false, deleting nothing, when the date is no date.
+    // when a transaction is open); false, deleting nothing, when the date is no date. The rows
+    // of the store-day are those dated on its day (for VCardLog the day of TxnDate), but the
+    // rows that another store-day's file loaded, and the rows this store-day's earlier load
+    // recorded in DDLoadRow.
     bool ClearStoreTxnData(const QString& pvStoreID, const QString& pvTxnDate);
 
     // ---- customer files ----
@@ -274,6 +300,23 @@ private:
     void WriteTKLog(const QString& action, const QString& tkType, const QString& tkNo, const QString& store,
                     const QString& date, const QString& fileKey, const QString& status = QString());
     struct StoreDayLoad;
+    // Set by ReNameFile: the file was gone (claimed or filed by another workstation).
+    bool m_claimGone = false;
+    // The statuses of the ticket audit rows that the file's earlier load wrote (action and
+    // message, tab-separated): written again, a row keeps its status, so a reload is exact.
+    QHash<QString, QString> m_tkMarks;
+    // The headquarters connection found broken after a file step is opened again once.
+    void reopenLostHqConnection();
+    // The workstation's lock while a run holds it.
+    std::unique_ptr<QLockFile> m_runLock;
+    // Takes the workstation's lock for a run and gives back this workstation's claimed files;
+    // false (with the status text) when another program of the workstation is loading.
+    bool startRunOnWorkstation(const QString& dir);
+    // Opens gStoreCnn on the store's database for a file of a run; the file's error text, empty
+    // when it is open.
+    QString connectStore(const QString& storeID);
+    // The store databases whose loader tables this run has checked (by connection string).
+    QSet<QString> m_runSchemaChecked;
 };
 
 } // namespace zel

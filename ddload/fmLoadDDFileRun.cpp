@@ -5,6 +5,7 @@
 #include "ddload/fmLoadDDFile.h"
 
 #include "dialogs/frmMsg.h"
+#include "foundation/FailPoint.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "foundation/basVS.h"
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLockFile>
 #include <QPointer>
 #include <QPushButton>
 
@@ -32,6 +34,8 @@ namespace {
 const QString kOK = QStringLiteral("轉入OK");
 const QString kNoZEL = QStringLiteral("沒有設定ZEL資料庫");
 const QString kFailed = QStringLiteral("轉入失敗");
+// A listed file that another workstation claimed or filed meanwhile.
+const QString kGone = QStringLiteral("檔案不存在");
 
 QString kindOf(const QString& name) { return name.left(4).toUpper(); }
 
@@ -39,16 +43,6 @@ QString kindOf(const QString& name) { return name.left(4).toUpper(); }
 QString opDateOf(const QString& name, bool orderFile)
 {
     return dateAddSep(orderFile ? name.mid(4, 8) : name.mid(2, 8));
-}
-
-// The store connection for a file; the error text, empty when gStoreCnn is open on the store.
-QString connectStore(const QString& storeID)
-{
-    QString err;
-    if (ConnetStoreDB(storeID, err))
-        return QString();
-    // An unexpected failure leaves the message empty: the file was not loaded all the same.
-    return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
 }
 
 // The elapsed time report of a run.
@@ -63,6 +57,8 @@ QString loadCustomerFile(fmLoadDDFile& form, const QString& storeID, const QStri
 {
     long count = 0;
     if (!form.LoadCust(storeID, path, QStringLiteral("Y"), cnn, count)) {
+        if (form.claimFoundFileGone())
+            return kGone;
         WriteAPLog(QStringLiteral("DDCust檔轉入"), storeID, kFailed);
         return kFailed;
     }
@@ -71,7 +67,60 @@ QString loadCustomerFile(fmLoadDDFile& form, const QString& storeID, const QStri
     return QString();
 }
 
+// The headquarters database that the main connection string names.
+QString hqDatabaseName()
+{
+    const auto attrs = Connection::parseConnectionString(gConnStr);
+    for (const char* key : {"DATABASE", "INITIAL CATALOG", "DATA SOURCE"})
+        if (const QString v = attrs.value(QString::fromLatin1(key)); !v.isEmpty())
+            return v;
+    return QString();
+}
+
 } // namespace
+
+QString fmLoadDDFile::connectStore(const QString& storeID)
+{
+    QString err;
+    if (!ConnetStoreDB(storeID, err)) {
+        // An unexpected failure leaves the message empty: the file was not loaded all the same.
+        return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
+    }
+    // A store database made before the loader's own tables gets them the first time a run opens
+    // it, before any load of the run begins its transaction there.
+    const QString key = gStoreCnn->ConnectionString();
+    if (!m_runSchemaChecked.contains(key)) {
+        m_runSchemaChecked.insert(key);
+        upgradeLoaderSchema(*gStoreCnn, false, QStringLiteral("fmLoadDDFile_ConnetStoreDB"));
+    }
+    return QString();
+}
+
+void fmLoadDDFile::reopenLostHqConnection()
+{
+    if (!gCnn || !gCnn->connectionLost())
+        return;
+    // Opened again as the start opens it; the run cannot go on without it.
+    WriteLog(QStringLiteral("總部資料庫連線中斷, 重新連線: ") + hqDatabaseName());
+    runStep(OnError::Ignore, QString(), [] { gCnn->Close(); });
+    ConnectionPtr cnn;
+    if (!ConnectADO(gConnStr, cnn))
+        throw Error(QStringLiteral("連接總部資料庫") + hqDatabaseName() + QStringLiteral("失敗"));
+    gCnn = cnn;
+    SetDBType();
+}
+
+bool fmLoadDDFile::startRunOnWorkstation(const QString& dir)
+{
+    m_runSchemaChecked.clear();
+    m_runLock = lockWorkstation();
+    if (!m_runLock) {
+        status(QStringLiteral("本工作站的另一個程式正在轉入交易資料"));
+        return false;
+    }
+    giveBackClaims(dir);
+    return true;
+}
 
 void fmLoadDDFile::setRunning(bool running, bool hideRunButton)
 {
@@ -101,6 +150,8 @@ QString fmLoadDDFile::loadOrderFile(const QString& storeID, const QString& name,
     const QString opDate = opDateOf(name, true);
     long count = 0;
     if (!LoadMatOrder(storeID, opDate, path, gCnn, count)) {
+        if (claimFoundFileGone())
+            return kGone;
         WriteAPLog(QStringLiteral("訂貨檔轉入"), storeID, QStringLiteral("訂貨檔轉入失敗"));
         return QStringLiteral("訂貨檔轉入失敗");
     }
@@ -117,6 +168,8 @@ QString fmLoadDDFile::loadMenuFile(const QString& storeID, const QString& path)
                    QStringLiteral("轉入成功，日期：") + DBDateDisp(QDate::currentDate()));
         return QString();
     }
+    if (claimFoundFileGone())
+        return kGone;
     WriteAPLog(QStringLiteral("MENU檔轉入"), storeID, QStringLiteral("Menu轉入失敗"));
     return QStringLiteral("Menu轉入失敗");
 }
@@ -126,24 +179,32 @@ QString fmLoadDDFile::loadStoreDay(const QString& storeID, const QString& name, 
     status(QStringLiteral("處理交易檔:") + path);
     sys().processEvents();
     const QString opDate = opDateOf(name, false);
-    if (!LoadStoreDDfile(path, storeID, opDate)) {
-        gMsg = QStringLiteral("交易檔名:") + path;
-        WriteAPLog(QStringLiteral("DD檔轉入"), storeID,
-                   selectedRun ? kFailed + QStringLiteral("交易檔名:") + path : opDate + kFailed);
-        return kFailed;
-    }
-    const QString loaded = QStringLiteral("轉入[") + storeID + QStringLiteral("]交易資料, 日期:") + opDate;
-    status(loaded);
-    sys().processEvents();
-    WriteAPLog(QStringLiteral("DD檔轉入"), storeID, selectedRun ? loaded : opDate);
-    if (gZELMode) {
+    // The audit rows and the aggregation are part of the load: they run inside its transactions,
+    // and the file is committed, transferred and filed only with them.
+    const auto aggregate = [&] {
+        const QString loaded =
+            QStringLiteral("轉入[") + storeID + QStringLiteral("]交易資料, 日期:") + opDate;
+        status(loaded);
+        sys().processEvents();
+        WriteAPLog(QStringLiteral("DD檔轉入"), storeID, selectedRun ? loaded : opDate);
+        if (!gZELMode)
+            return;
         status(selectedRun ? QStringLiteral("[") + storeID + QStringLiteral("]交易資料轉入總部系統, 日期:") + opDate
                            : QStringLiteral("轉入ZEL, 日期:") + opDate);
         // A failed aggregation shows only in the audit log: the store-day itself is loaded.
         if (CalcSales(storeID, opDate, gCnn, gStoreCnn, gMsg))
             gMsg = QStringLiteral("已成功轉入總部系統,日期:") + opDate;
+        failPoint("aggregated");
         WriteAPLog(QStringLiteral("轉入總部"), storeID, gMsg);
         sys().processEvents();
+    };
+    if (!LoadStoreDDfile(path, storeID, opDate, aggregate)) {
+        if (claimFoundFileGone())
+            return kGone;
+        gMsg = QStringLiteral("交易檔名:") + path;
+        WriteAPLog(QStringLiteral("DD檔轉入"), storeID,
+                   selectedRun ? kFailed + QStringLiteral("交易檔名:") + path : opDate + kFailed);
+        return kFailed;
     }
     return QString();
 }
@@ -160,9 +221,10 @@ bool fmLoadDDFile::leftWhileSettling(const QString& dir, int row)
 
 QString fmLoadDDFile::fullRunFile(const QString& dir, const QString& fileName)
 {
+    m_claimGone = false;
     const QString path = AddSep(dir, QStringLiteral("\\")) + fileName;
     if (!FileExists(path))
-        return QStringLiteral("檔案不存在");
+        return kGone;
     const QString name = GetFileName(path);
     const QString storeID = ddStoreIdOf(name);
     const QString kind = kindOf(fileName);
@@ -181,6 +243,7 @@ QString fmLoadDDFile::fullRunFile(const QString& dir, const QString& fileName)
 
 QString fmLoadDDFile::selectedRunFile(const QString& dir, const QString& fileName)
 {
+    m_claimGone = false;
     const QString path = AddSep(dir, QStringLiteral("\\")) + fileName;
     const QString name = GetFileName(path);
     const QString storeID = ddStoreIdOf(name);
@@ -194,7 +257,7 @@ QString fmLoadDDFile::selectedRunFile(const QString& dir, const QString& fileNam
     if (kind == QLatin1String("DDME"))
         return loadMenuFile(storeID, path);
     if (!FileExists(path))
-        return QStringLiteral("檔案不存在");
+        return kGone;
     return loadStoreDay(storeID, name, path, true);
 }
 
@@ -241,7 +304,7 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
             status(QStringLiteral("指定的目錄不存在"));
         } else {
             settings::SaveSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD"), dir);
-            if (fgList->Rows() > fgList->FixedRows()) {
+            if (fgList->Rows() > fgList->FixedRows() && startRunOnWorkstation(dir)) {
                 setRunning(true, true);
                 started.start();
                 for (int row = fgList->FixedRows(); row < fgList->Rows() && self; ++row) {
@@ -252,11 +315,15 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
                     if (!self)
                         return;
                     fgList->setTextMatrix(row, 1, err.isEmpty() ? kOK : err);
-                    if (!err.isEmpty()) {
+                    // A file that another workstation took meanwhile is nothing to tell about.
+                    if (!err.isEmpty() && err != kGone) {
                         gMsg = AddSep(dir, QStringLiteral("\\")) + fgList->TextMatrix(row, 0) +
                                QStringLiteral("\r\n") + kFailed;
                         frmMsg::instance().SHOWMSG(gMsg, 7);
                     }
+                    if (!self)
+                        return;
+                    reopenLostHqConnection();
                 }
                 if (self) {
                     endOfFullRun();
@@ -269,8 +336,10 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
     } catch (...) {
         ErrorReport(QStringLiteral("fmVK0011_cmdLoadDDfiles_Click"));
     }
-    if (self)
+    if (self) {
         setRunning(false, true);
+        m_runLock.reset();
+    }
 }
 
 void fmLoadDDFile::cmdLoadSelectFile_Click()
@@ -292,6 +361,8 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
             for (int i = 0; i < fgList->SelectedRows(); ++i)
                 if (const int r = fgList->SelectedRow(i); r >= fgList->FixedRows())
                     rows << r;
+            if (!startRunOnWorkstation(dir))
+                throw false;
             setRunning(true, false);
             busy = true;
             QElapsedTimer started;
@@ -309,15 +380,20 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
                     goOn = false;
                     break;
                 }
+                reopenLostHqConnection();
             }
             if (goOn)
                 status(timeReport(started));
         }
+    } catch (bool) {
+        // another program of this workstation is loading
     } catch (...) {
         ErrorReport(QStringLiteral("fmLoadDDFile_cmdLoadSelectFile_Click"));
     }
     if (self && busy)
         setRunning(false, false);
+    if (self)
+        m_runLock.reset();
 }
 
 } // namespace zel

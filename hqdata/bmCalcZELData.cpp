@@ -1,5 +1,6 @@
 #include "hqdata/bmCalcZELData.h"
 
+#include "foundation/FailPoint.h"
 #include "foundation/RecordSql.h"
 #include "foundation/SqlLiteral.h"
 #include "foundation/basADODB.h"
@@ -725,6 +726,7 @@ bool CalcDSales(QString& msg)
             msg = QStringLiteral("無法寫入總部系統資料庫");
             return false;
         }
+        failPoint("aggregating");
 
         sys().processEvents();
         if (gCalcDeductPoint.toUpper() == QLatin1String("Y"))

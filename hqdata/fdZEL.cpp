@@ -45,28 +45,9 @@ bool ConnetStoreDB(const QString& StoreID, QString& ErrMsg, const QString& DBNam
             }
             dbName = valueText(rs->value(QStringLiteral("CompNo")));
         }
-        dbName = checkedDatabaseName(dbName);
-
         QString connStr;
-        if (!ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("TestMode")).isEmpty()) {
-            connStr = gConnStr;
-            connStr.replace(QStringLiteral("=ZEL"), QStringLiteral("=") + dbName, Qt::CaseSensitive);
-        } else {
-            gSQL = QStringLiteral(
-                "select adocntstr , dbpwd from qz_apsys where apid = 'VK' or apid like 'AP%' ");
-            RecordsetPtr rs = mainConnection().OpenRecordset(gSQL);
-            if (rs->EOF_()) {
-                WriteLog(gSQL);
-                ErrMsg = QStringLiteral("未定義分店系統別");
-                return false;
-            }
-            connStr = valueText(rs->value(QStringLiteral("adocntstr")));
-            if (!connStr.endsWith(QLatin1Char(';')))
-                connStr += QLatin1Char(';');
-            connStr +=
-                QStringLiteral("PWD=") + Encrypt(valueText(rs->value(QStringLiteral("dbpwd"))), CipherKey());
-            connStr.replace(QStringLiteral("[DBNAME]"), dbName, Qt::CaseSensitive);
-        }
+        if (!StoreConnectString(dbName, connStr, ErrMsg))
+            return false;
 
         if (!ConnectADO(connStr, gStoreCnn)) {
             ErrMsg = QStringLiteral("連接") + StoreID + QStringLiteral("資料庫失敗");
@@ -78,6 +59,29 @@ bool ConnetStoreDB(const QString& StoreID, QString& ErrMsg, const QString& DBNam
         ErrorLog(QStringLiteral("fdZEL_ConnetStoreDB"));
         return false;
     }
+}
+
+bool StoreConnectString(const QString& dbName, QString& connStr, QString& ErrMsg)
+{
+    const QString name = checkedDatabaseName(dbName);
+    if (!ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("TestMode")).isEmpty()) {
+        connStr = gConnStr;
+        connStr.replace(QStringLiteral("=ZEL"), QStringLiteral("=") + name, Qt::CaseSensitive);
+        return true;
+    }
+    gSQL = QStringLiteral("select adocntstr , dbpwd from qz_apsys where apid = 'VK' or apid like 'AP%' ");
+    RecordsetPtr rs = mainConnection().OpenRecordset(gSQL);
+    if (rs->EOF_()) {
+        WriteLog(gSQL);
+        ErrMsg = QStringLiteral("未定義分店系統別");
+        return false;
+    }
+    connStr = valueText(rs->value(QStringLiteral("adocntstr")));
+    if (!connStr.endsWith(QLatin1Char(';')))
+        connStr += QLatin1Char(';');
+    connStr += QStringLiteral("PWD=") + Encrypt(valueText(rs->value(QStringLiteral("dbpwd"))), CipherKey());
+    connStr.replace(QStringLiteral("[DBNAME]"), name, Qt::CaseSensitive);
+    return true;
 }
 
 } // namespace zel

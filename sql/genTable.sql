@@ -400,6 +400,17 @@ CREATE TABLE IF NOT EXISTS PO_I (
 );
 CREATE INDEX IF NOT EXISTS idx_PO_I1 ON PO_I (StoreID);
 
+CREATE TABLE IF NOT EXISTS DDLoadRow (
+  RNo serial PRIMARY KEY,
+  StoreID varchar(20) NULL,
+  OPDate timestamp NULL,
+  TableName varchar(30) NULL,
+  RowNo integer NULL,
+  FileDate timestamp NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS idx_DDLoadRow1 ON DDLoadRow (StoreID, OPDate);
+CREATE INDEX IF NOT EXISTS idx_DDLoadRow2 ON DDLoadRow (TableName, RowNo);
+
 CREATE TABLE IF NOT EXISTS MENUTYPE (
   RNo serial PRIMARY KEY,
   TypeNo integer NULL,

@@ -212,6 +212,12 @@ table("PUNCHCARD", HS, [("StoreID", STORE), ("OPDate", "D"), ("UserID", ID), ("U
       [["StoreID", "OPDate"], ["OPDate", "UserID"]])
 table("PO_H", HS, [("StoreID", STORE), ("Remark", REMARK)] + DATES, [["StoreID"]])
 table("PO_I", HS, [("StoreID", STORE), ("Remark", REMARK)] + DATES, [["StoreID"]])
+# The rows a store-day file loaded that its day clearing would not find again (rows of another
+# day or store, rows of tables without a date column), by their RNo: a reload of the store-day
+# deletes them first, and other store-days' clearings leave them alone.
+table("DDLoadRow", HS, [("StoreID", STORE), ("OPDate", "D"), ("TableName", T(30)), ("RowNo", "I"),
+                        ("FileDate", "FD")],
+      [["StoreID", "OPDate"], ["TableName", "RowNo"]])
 
 # --- master data (headquarters, sent to the stores; the same in the store databases) ------------
 table("MENUTYPE", HS, [("TypeNo", "I"), ("TypeName", NAME), ("Price1Cap", T(20)),
@@ -444,6 +450,9 @@ def mssql_hq():
         ":on error exit",
         "IF SUSER_ID(N'QZSA') IS NULL",
         "  CREATE LOGIN [QZSA] WITH PASSWORD = N'$(QZSAPassword)', CHECK_POLICY = OFF;",
+        "GO",
+        "-- The store editor makes the stores' databases signed in as QZSA.",
+        "ALTER SERVER ROLE [dbcreator] ADD MEMBER [QZSA];",
         "GO",
         "IF DB_ID(N'ZEL') IS NULL",
         "  CREATE DATABASE [ZEL];",

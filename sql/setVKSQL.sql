@@ -478,6 +478,21 @@ CREATE TABLE PO_I (
 IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_PO_I1')
   CREATE INDEX idx_PO_I1 ON PO_I (StoreID);
 GO
+IF OBJECT_ID(N'dbo.DDLoadRow', N'U') IS NULL
+CREATE TABLE DDLoadRow (
+  RNo int IDENTITY (1, 1) NOT NULL,
+  StoreID nvarchar(20) NULL,
+  OPDate datetime NULL,
+  TableName nvarchar(30) NULL,
+  RowNo int NULL,
+  FileDate datetime NULL DEFAULT getdate(),
+  CONSTRAINT [PK_DDLoadRow] PRIMARY KEY ([RNo])
+);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_DDLoadRow1')
+  CREATE INDEX idx_DDLoadRow1 ON DDLoadRow (StoreID, OPDate);
+IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'idx_DDLoadRow2')
+  CREATE INDEX idx_DDLoadRow2 ON DDLoadRow (TableName, RowNo);
+GO
 IF OBJECT_ID(N'dbo.MENUTYPE', N'U') IS NULL
 CREATE TABLE MENUTYPE (
   RNo int IDENTITY (1, 1) NOT NULL,

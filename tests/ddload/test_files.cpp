@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -28,12 +30,19 @@ protected:
         gIniFile = root.filePath(QStringLiteral("ZEL.INI"));
         setSettle(0);
         gLoginWS = QStringLiteral("HQPC2");
+        // The workstation's lock lies in the temporary folder, apart from other tests' under the
+        // same workstation name.
+        qputenv("TMPDIR", QFile::encodeName(root.path()));
     }
     void TearDown() override
     {
         gErrFile = saved.err;
         gIniFile = saved.ini;
         gLoginWS = saved.ws;
+        if (saved.tmp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", saved.tmp);
     }
     void setSettle(int secs)
     {
@@ -63,6 +72,7 @@ private:
     struct Saved
     {
         QString err = gErrFile, ini = gIniFile, ws = gLoginWS;
+        QByteArray tmp = qgetenv("TMPDIR");
     } saved;
 };
 
@@ -80,6 +90,15 @@ TEST_F(DDFiles, ListingFollowsTheLoadOrder)
         QStringLiteral("MO20240101_A01.txt")};
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(form.fgList->Row(), 1);
+
+    // Customer files in the system's folder order: by name without regard to case, so a file given
+    // back as ".TXT" stays before the next day's.
+    touch(QStringLiteral("DDCU0102_A01.txt"));
+    touch(QStringLiteral("ddcu0100_A01.TXT"));
+    EXPECT_EQ(listed().filter(
+                  QRegularExpression(QStringLiteral("^ddcu"), QRegularExpression::CaseInsensitiveOption)),
+              (QStringList{QStringLiteral("ddcu0100_A01.TXT"), QStringLiteral("DDCU0101_A01.txt"),
+                           QStringLiteral("DDCU0102_A01.txt")}));
 
     // A "DDC" file of no customer kind is listed twice.
     touch(QStringLiteral("DDCX0101_A01.txt"));
@@ -121,15 +140,38 @@ TEST_F(DDFiles, ClaimRenamesWithTheWorkstationName)
     QString claimed;
     ASSERT_TRUE(form.ReNameFile(p, claimed));
     EXPECT_TRUE(QFile::exists(in + QStringLiteral("/DD20240105_A01.HQPC2")));
-    EXPECT_TRUE(listed().isEmpty());
-    // Gone: false and silent.
+    // Gone (another workstation took it): false and silent, and told apart from a failure.
     EXPECT_FALSE(form.ReNameFile(p, claimed));
+    EXPECT_TRUE(form.claimFoundFileGone());
     EXPECT_TRUE(services.rec.boxes.isEmpty());
     // A claim name left from an earlier run: reported, the file keeps its name.
     touch(QStringLiteral("DD20240105_A01.txt"));
     EXPECT_FALSE(form.ReNameFile(p, claimed));
+    EXPECT_FALSE(form.claimFoundFileGone());
     EXPECT_EQ(services.rec.boxes.size(), 1);
     EXPECT_TRUE(QFile::exists(p));
+}
+
+// Files left claimed by a run of this workstation that never ended come back at the next
+// listing, as after a failed load (beside a file the store sent again); a file claimed under
+// another workstation's name stays, and so does every claim while another program of this
+// workstation holds its lock.
+TEST_F(DDFiles, ListingGivesBackThisWorkstationsUnfinishedClaims)
+{
+    touch(QStringLiteral("DD20240105_A01.HQPC2"));
+    touch(QStringLiteral("DD20240106_A01.hqpc2"));
+    touch(QStringLiteral("DD20240106_A01.txt"));
+    touch(QStringLiteral("DD20240107_A01.HQPC21"));
+    {
+        const auto otherProgram = fmLoadDDFile::lockWorkstation();
+        ASSERT_TRUE(otherProgram);
+        EXPECT_EQ(listed(), QStringList{QStringLiteral("DD20240106_A01.txt")});
+    }
+    EXPECT_EQ(listed(),
+              (QStringList{QStringLiteral("DD20240105_A01.TXT"), QStringLiteral("DD20240106_A01.txt")}));
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/DD20240106_A01.TXT.1")));
+    EXPECT_TRUE(QFile::exists(in + QStringLiteral("/DD20240107_A01.HQPC21")));
+    EXPECT_TRUE(services.rec.boxes.isEmpty());
 }
 
 TEST_F(DDFiles, FilingAfterLoadAndAfterFailure)

@@ -1,4 +1,5 @@
 // The loaders of the store daily files against real headquarters and store databases.
+#include "support/DbDump.h"
 #include "support/SiteDb.h"
 
 #include "ddload/fmLoadDDFile.h"
@@ -7,6 +8,7 @@
 #include "foundation/basBase.h"
 #include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
+#include "platform/AnsiCodec.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
 #include "platform/WinPath.h"
@@ -293,25 +295,184 @@ TEST_P(DDLoad, ColumnUpgradesAddWhatIsMissingAndReportNothing)
     EXPECT_TRUE(services.rec.boxes.isEmpty());
 }
 
-TEST_P(DDLoad, SectionsOfNoPlainTableAreSkippedAndAnEmptyColumnLineEndsTheFile)
+// Only the store's own transaction tables load from a store-day file: a section of a framework,
+// parameter, store or menu table, or of no table at all, is skipped and named in the activity
+// log (letter case aside, as the catalogue matches names); an empty column line ends the file.
+TEST_P(DDLoad, OnlyStoreTransactionTablesLoadAndAnEmptyColumnLineEndsTheFile)
 {
-    write(QStringLiteral("DD20240301_001.txt"),
-          {QStringLiteral("FILEDATE_2024/03/02 06:00:00"),
-           QStringLiteral("TABLECSV_OCHECK; DROP TABLE STORE; --"), QStringLiteral("StoreID"),
-           QStringLiteral("'001'"), QStringLiteral("TABLECSV_NOSUCHTABLE"), QStringLiteral("A,B"),
-           QStringLiteral("1,2"), QStringLiteral("TABLECSV_PUNCHCARD"),
-           QStringLiteral("StoreID,OPDate,UserID,Remark"), QStringLiteral("'001',#2024/03/01#,'E1',"),
-           QStringLiteral("'001','2024/03/01 00:00:00','E2','it''s'"), QStringLiteral("TABLECSV_PO_H"),
-           QString(), QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID"),
-           QStringLiteral("'x'")});
+    const auto others = [&] {
+        QStringList n;
+        for (const char* t : {"QZ_USER", "xxPARAM", "STORE", "MENUITEM"})
+            n << QString::number(count(hq, QString::fromLatin1(t)));
+        n << QString::number(count(st, QStringLiteral("MENUITEM")))
+          << QString::number(count(st, QStringLiteral("xxParam")));
+        return n;
+    };
+    const QStringList before = others();
+    write(QStringLiteral("DD20240301_001.txt"), {QStringLiteral("FILEDATE_2024/03/02 06:00:00"),
+                                                 QStringLiteral("TABLECSV_QZ_USER"),
+                                                 QStringLiteral("GrpID,UserID,UserName,UserPwd"),
+                                                 QStringLiteral("'ADM','EVE','Eve',''"),
+                                                 QStringLiteral("TABLECSV_xxparam"),
+                                                 QStringLiteral("ParamID,ParamValue"),
+                                                 QStringLiteral("'CustType','VOLM'"),
+                                                 QStringLiteral("TABLECSV_STORE"),
+                                                 QStringLiteral("StoreID,CompNo"),
+                                                 QStringLiteral("'666','st666'"),
+                                                 QStringLiteral("TABLECSV_MENUITEM"),
+                                                 QStringLiteral("TypeNo,ItemNo,ItemName"),
+                                                 QStringLiteral("1,'999','x'"),
+                                                 QStringLiteral("TABLECSV_NOSUCHTABLE"),
+                                                 QStringLiteral("A,B"),
+                                                 QStringLiteral("1,2"),
+                                                 QStringLiteral("TABLECSV_punchcard "),
+                                                 QStringLiteral("StoreID,OPDate,UserID,Remark"),
+                                                 QStringLiteral("'001',#2024/03/01#,'E1',"),
+                                                 QStringLiteral("'001','2024/03/01 00:00:00','E2','it''s'"),
+                                                 QStringLiteral("TABLECSV_PO_H"),
+                                                 QString(),
+                                                 QStringLiteral("TABLECSV_PUNCHCARD"),
+                                                 QStringLiteral("StoreID"),
+                                                 QStringLiteral("'x'")});
     ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
                                       QStringLiteral("2024/03/01")))
         << errorLog().toStdString();
     EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 2);
     EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 2);
     EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD"), QStringLiteral("Remark = 'it''s'")), 1);
-    EXPECT_EQ(count(hq, QStringLiteral("OCHECK")), 0);
-    EXPECT_TRUE(hq->tableExists(QStringLiteral("STORE")));
+    EXPECT_EQ(others(), before);
+    const QString log = runLog();
+    for (const char* t : {"QZ_USER", "xxparam", "STORE", "MENUITEM", "NOSUCHTABLE"})
+        EXPECT_TRUE(log.contains(QStringLiteral("交易檔的資料表不轉入: ") + QString::fromLatin1(t))) << t;
+}
+
+// A damaged file fails before anything of it counts: both databases stay exactly as they were
+// (the day clearing is undone with the rest) and the file comes back as ".TXT". Bytes that the
+// code page maps (0x80, 0xFF, the user-defined area) are no damage.
+TEST_P(DDLoad, DamagedFilesAreRefusedWithNothingDeleted)
+{
+    const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
+    tools::writeStoreDay(day, inDir);
+    const QString name = day.files.first().name;
+    ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+    const QStringList before =
+        dumpDatabase(*hq, {}, QStringLiteral("hq|")) + dumpDatabase(*st, {}, QStringLiteral("st|"));
+    const QByteArray good = ansi::encode(tools::tableCsvLines(day.sections).join(QStringLiteral("\r\n")) +
+                                         QStringLiteral("\r\n"));
+    const QByteArray punch = "TABLECSV_PUNCHCARD\r\nStoreID,OPDate,UserID\r\n'001',#2024/03/01#,'E1'\r\n";
+    const QString text = ansi::decode(good);
+    const QByteArray utf16 =
+        "\xFF\xFE" + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        int line; // the line the error log names; 0: not looked at
+    };
+    const Case cases[] = {
+        {"empty file", QByteArray(), 0},
+        {"empty lines", "\r\n\r\n\r\n", 0},
+        {"UTF-8 byte-order mark", "\xEF\xBB\xBF" + good, 1},
+        {"UTF-16", utf16, 1},
+        {"UTF-16 without a mark", utf16.mid(2), 0},
+        {"SQL in a section name",
+         punch + "TABLECSV_OCHECK; DROP TABLE STORE; --\r\nStoreID\r\n'001'\r\n" + good, 4},
+        {"NUL in a section name", punch + "TABLECSV_OCH" + '\0' + "ECK\r\nStoreID\r\n'001'\r\n" + good, 4},
+        {"byte-order mark in a section name",
+         punch + "TABLECSV_\xEF\xBB\xBFOCHECK\r\nStoreID\r\n'001'\r\n" + good, 4},
+        {"a megabyte of section name",
+         punch + "TABLECSV_" + QByteArray(1 << 20, 'A') + "\r\nA\r\n1\r\n" + good, 4},
+        {"a byte that does not decode", good + "TABLECSV_PUNCHCARD\r\nStoreID,Remark\r\n'001','\x81\x30'\r\n",
+         int(tools::tableCsvLines(day.sections).size()) + 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(gErrFile);
+        QFile f(nativePath(path(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_FALSE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")));
+        const QStringList after =
+            dumpDatabase(*hq, {}, QStringLiteral("hq|")) + dumpDatabase(*st, {}, QStringLiteral("st|"));
+        EXPECT_EQ(dumpDifference(before, after).toStdString(), "");
+        const QString returned = nativePath(path(name.left(name.size() - 4) + QStringLiteral(".TXT")));
+        EXPECT_TRUE(QFile::exists(returned));
+        QFile::remove(returned);
+        if (c.line > 0) {
+            EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: %1,").arg(c.line)))
+                << errorLog().toStdString();
+        }
+    }
+
+    write(name, {QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID,OPDate,UserID,Remark"),
+                 QStringLiteral("'001',#2024/03/01#,'E1','") + ansi::decode("\x80\xFF\xFA\x40") +
+                     QStringLiteral("'")});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(valueText(st->OpenRecordset(QStringLiteral("SELECT Remark FROM PUNCHCARD"))->value(0)),
+              QString(QChar(0x80)) + QChar(0xF8F8) + QChar(0xE000));
+}
+
+// Rows that the day clearing cannot find again by the store-day's date (an item entered late for
+// the day before, a card transaction after midnight, purchase orders, which have no date) are
+// recorded with the file's store-day: reloading either day, or a day sent again as an MO file,
+// leaves both days as one load of each left them.
+TEST_P(DDLoad, RowsOfOtherDaysReloadExactlyAndStayWithTheirOwnFile)
+{
+    const QString oi = QStringLiteral("StoreID,RefCheckNo,OPDate,ItemName");
+    const QString vc = QStringLiteral("TxnDate,TxnDept,refcheckno,TxnType");
+    const QStringList first = {QStringLiteral("TABLECSV_ORDERI"),
+                               oi,
+                               QStringLiteral("'001','C1',#2024/03/01#,'麵'"),
+                               QStringLiteral("TABLECSV_VCardLog"),
+                               vc,
+                               QStringLiteral("'2024/03/01 21:00:00','001','C1','ADD'"),
+                               QStringLiteral("'2024/03/02 00:20:00','001','C1','USE'"),
+                               QStringLiteral("TABLECSV_PO_H"),
+                               QStringLiteral("StoreID,Remark"),
+                               QStringLiteral("'001','PO1'"),
+                               QStringLiteral("TABLECSV_PUNCHCARD"),
+                               QStringLiteral("StoreID,OPDate,UserID"),
+                               QStringLiteral("'001',#2024/03/01#,'E1'"),
+                               QStringLiteral("'002',#2024/03/01#,'E9'")};
+    const QStringList second = {QStringLiteral("TABLECSV_ORDERI"),
+                                oi,
+                                QStringLiteral("'001','C2',#2024/03/02#,'飯'"),
+                                QStringLiteral("'001','C1','2024/03/01 00:00:00','補登'"),
+                                QStringLiteral("TABLECSV_VCardLog"),
+                                vc,
+                                QStringLiteral("'2024/03/02 12:00:00','001','C2','ADD'"),
+                                QStringLiteral("TABLECSV_PO_H"),
+                                QStringLiteral("StoreID,Remark"),
+                                QStringLiteral("'001','PO1'")};
+    const auto load = [&](const QString& file, const QStringList& lines, const QString& date) {
+        write(file, lines);
+        EXPECT_TRUE(form->LoadStoreDDfile(path(file), QStringLiteral("001"), date))
+            << errorLog().toStdString();
+    };
+    DumpRules rules;
+    rules.skipColumnsOf.insert(QStringLiteral("ddloadrow"), {QStringLiteral("RowNo")});
+    const auto dump = [&] {
+        return dumpDatabase(*hq, rules, QStringLiteral("hq|")) +
+               dumpDatabase(*st, rules, QStringLiteral("st|"));
+    };
+    load(QStringLiteral("DD20240301_001.txt"), first, QStringLiteral("2024/03/01"));
+    load(QStringLiteral("DD20240302_001.txt"), second, QStringLiteral("2024/03/02"));
+    const QStringList once = dump();
+    EXPECT_EQ(count(st, QStringLiteral("ORDERI"), QStringLiteral("RefCheckNo = 'C1'")), 2);
+    EXPECT_EQ(count(st, QStringLiteral("VCardLog")), 3);
+    EXPECT_EQ(count(st, QStringLiteral("PO_H")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 2);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        load(QStringLiteral("DD20240301_001.txt"), first, QStringLiteral("2024/03/01"));
+        EXPECT_EQ(dumpDifference(once, dump()).toStdString(), "");
+        load(QStringLiteral("DD20240302_001.txt"), second, QStringLiteral("2024/03/02"));
+        EXPECT_EQ(dumpDifference(once, dump()).toStdString(), "");
+    }
+    load(QStringLiteral("MO20240302_001.txt"), second, QStringLiteral("2024/03/02"));
+    EXPECT_EQ(dumpDifference(once, dump()).toStdString(), "");
 }
 
 // A row that the database itself refuses in the middle of a bulk section names its own line.
@@ -347,6 +508,18 @@ TEST_P(DDLoad, RowRefusedByTheDatabaseNamesItsLine)
         }
         EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
     }
+    // Rows that go in with their DDLoadRow records (purchase orders have no date) are sent
+    // together; the one refused still names its line.
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_PO_H"), QStringLiteral("StoreID,Remark"), QStringLiteral("'001','a'"),
+           QStringLiteral("'001','") + QString(300, QLatin1Char('x')) + QStringLiteral("'"),
+           QStringLiteral("'001','c'")});
+    EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                       QStringLiteral("2024/03/01")));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 4, Rec: 2"))) << errorLog().toStdString();
+    EXPECT_EQ(count(st, QStringLiteral("PO_H")), 0);
+    EXPECT_EQ(count(st, QStringLiteral("DDLoadRow")), 0);
 }
 
 TEST_P(DDLoad, TicketMergeAndItsAuditRows)

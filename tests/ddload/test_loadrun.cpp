@@ -1,8 +1,9 @@
 // The loader window on a PostgreSQL site: the full and the selected-file load runs over an
 // exchange folder with one file of each kind, the load check's day list, the daily load status,
 // the load log, the not-loaded report and the window's set-up from its settings.
-#include "support/SavedGlobals.h"
+#include "support/DbDump.h"
 #include "support/ModalHelper.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include <QTest>
@@ -53,7 +54,11 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         savedConfig = qgetenv("XDG_CONFIG_HOME");
+        savedTmp = qgetenv("TMPDIR");
         qputenv("ZEL_DRIVE_Q", dir.path().toUtf8());
+        // The workstation's lock of the runs lies in the temporary folder: tests that run at the
+        // same time under one workstation name keep theirs apart.
+        qputenv("TMPDIR", QFile::encodeName(dir.path()));
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath(QStringLiteral("config"))));
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("config")));
         gErrFile = dir.filePath(QStringLiteral("err.log"));
@@ -107,6 +112,7 @@ protected:
         saved.restore();
         site.reset();
         restore("XDG_CONFIG_HOME", savedConfig);
+        restore("TMPDIR", savedTmp);
     }
     static void restore(const char* name, const QByteArray& value)
     {
@@ -182,7 +188,7 @@ protected:
     const QString inDir = QStringLiteral("Q:\\DDFILE\\IN");
 
 private:
-    QByteArray savedConfig;
+    QByteArray savedConfig, savedTmp;
     SavedGlobals saved;
 };
 
@@ -278,6 +284,44 @@ TEST_F(LoaderSite, FullRunLoadsEveryKindAggregatesAndFilesEachFile)
     EXPECT_EQ(settings::GetSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD")), inDir);
 }
 
+// A site whose databases were made before the loader recorded rows of other days: the window's
+// opening gives the headquarters the record table, the run gives it to the store database it
+// opens, and a day loaded again then replaces its rows instead of adding them a second time
+// (the days' files hold item lines of the day before and card transactions after midnight).
+TEST_F(LoaderSite, ReloadOnASiteMadeWithoutTheRecordTableIsExact)
+{
+    ConnectionPtr store;
+    ASSERT_TRUE(ConnectADO(site->storeConnStr(0), store));
+    for (const ConnectionPtr& c : {hq, store})
+        c->Execute(QStringLiteral("DROP TABLE DDLoadRow"));
+    const QDate d1(2024, 3, 1), d2(2024, 3, 2);
+    for (const QDate& d : {d1, d2})
+        tools::writeStoreDay(tools::generateStoreDay(QStringLiteral("001"), day(d)), inDir);
+    form->InitForm();
+    EXPECT_TRUE(hq->tableExists(QStringLiteral("DDLoadRow")));
+    list();
+    form->cmdLoadDDfiles_Click();
+    EXPECT_TRUE(store->tableExists(QStringLiteral("DDLoadRow")));
+    const auto dump = [&] {
+        DumpRules rules;
+        rules.distinctTables << QStringLiteral("xxaplog");
+        rules.skipColumnsOf.insert(QStringLiteral("ddloadrow"), {QStringLiteral("RowNo")});
+        return dumpDatabase(*hq, rules, QStringLiteral("hq|")) +
+               dumpDatabase(*store, rules, QStringLiteral("st|"));
+    };
+    const QStringList once = dump();
+    for (const QDate& d : {d2, d1}) {
+        const QString dd = tools::ddFileName(QStringLiteral("DD"), d, QStringLiteral("001"));
+        ASSERT_TRUE(QFile::copy(storePath(QStringLiteral("001"), txtName(dd)), inPath(dd)));
+        list();
+        form->cmdLoadDDfiles_Click();
+        EXPECT_EQ(statusOf(dd), QStringLiteral("轉入OK")) << errorLog().toStdString();
+        EXPECT_EQ(dumpDifference(once, dump()).toStdString(), "") << dd.toStdString();
+    }
+    EXPECT_FALSE(errorLog().contains(QStringLiteral("fmLoadDDFile_"))) << errorLog().toStdString();
+    store->Close();
+}
+
 TEST_F(LoaderSite, FullRunRecordsFailedCustomerFilesAndChecksTheFolder)
 {
     // A customer file with a value that is no literal fails: shown and audited as failed.
@@ -304,6 +348,57 @@ TEST_F(LoaderSite, FullRunRecordsFailedCustomerFilesAndChecksTheFolder)
     EXPECT_EQ(form->elaMsg->Caption(), QString());
     EXPECT_EQ(settings::GetSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD")),
               QStringLiteral("Q:\\EMPTY"));
+}
+
+// Listed files that another workstation claimed or filed meanwhile read "檔案不存在", with no
+// audit row: the full run shows no notice for them, the selected-file run still asks whether to
+// go on; a file of this workstation's that a killed run left claimed comes back for the run.
+TEST_F(LoaderSite, FilesTakenMeanwhileReadGoneWithoutNoticeOrAuditRow)
+{
+    const tools::DDStoreDay d = tools::generateStoreDay(QStringLiteral("001"), day(QDate(2024, 3, 1), true));
+    tools::writeStoreDay(d, inDir);
+    QFile::remove(
+        inPath(tools::ddFileName(QStringLiteral("DDMO"), QDate(2024, 3, 1), QStringLiteral("001"))));
+    const QString dd = d.files.first().name;
+    const QString cu = tools::ddFileName(QStringLiteral("DDCU"), QDate(2024, 3, 1), QStringLiteral("001"));
+    const QString menu =
+        tools::ddFileName(QStringLiteral("DDMenu"), QDate(2024, 3, 1), QStringLiteral("001"));
+    const auto takeAll = [&] {
+        for (const QString& n : {dd, cu, menu})
+            QFile::rename(inPath(n), inPath(n.left(n.size() - 4) + QStringLiteral(".HQPC9")));
+    };
+    list();
+    takeAll();
+    form->cmdLoadDDfiles_Click();
+    for (const QString& n : {dd, cu, menu})
+        EXPECT_EQ(statusOf(n), QStringLiteral("檔案不存在")) << n.toStdString();
+    EXPECT_TRUE(notices.isEmpty());
+    const QStringList none;
+    for (const char* prog : {"DD檔轉入", "DDCust檔轉入", "MENU檔轉入"})
+        EXPECT_EQ(audit(QString::fromUtf8(prog)), none) << prog;
+
+    // The selected-file run: the loaders find nothing to claim; each row still asks.
+    for (const QString& n : {dd, cu, menu})
+        QFile::rename(inPath(n.left(n.size() - 4) + QStringLiteral(".HQPC9")), inPath(n));
+    list();
+    takeAll();
+    for (int r = 1; r < form->fgList->Rows(); ++r)
+        form->fgList->setIsSelected(r, true);
+    services.rec.boxAnswers = {vbYes, vbYes, vbYes};
+    form->cmdLoadSelectFile_Click();
+    for (const QString& n : {dd, cu, menu})
+        EXPECT_EQ(statusOf(n), QStringLiteral("檔案不存在")) << n.toStdString();
+    EXPECT_EQ(services.rec.boxes.size(), 3);
+    for (const char* prog : {"DD檔轉入", "DDCust檔轉入", "MENU檔轉入"})
+        EXPECT_EQ(audit(QString::fromUtf8(prog)), none) << prog;
+
+    // Claimed under this workstation's name by a run that never ended: given back and loaded.
+    QFile::rename(inPath(dd.left(dd.size() - 4) + QStringLiteral(".HQPC9")),
+                  inPath(dd.left(dd.size() - 4) + QStringLiteral(".HQPC2")));
+    list();
+    EXPECT_EQ(statusOf(txtName(dd)), QString());
+    form->cmdLoadDDfiles_Click();
+    EXPECT_EQ(statusOf(txtName(dd)), QStringLiteral("轉入OK")) << errorLog().toStdString();
 }
 
 TEST_F(LoaderSite, RunsLeaveAFileStillBeingWrittenForTheNextRun)

@@ -41,7 +41,7 @@ TEST(CreateZelDb, ToolCreatesTheDatabaseAndASecondRunKeepsItsRows)
     EXPECT_EQ(box.logLines(), (QStringList{ToolSandbox::targetLine(true),
                                            QStringLiteral("建立資料庫|成功建立pgdata/ZEL資料庫")}));
     EXPECT_EQ(w.elaMsg->Caption(), QStringLiteral("成功建立pgdata/ZEL資料庫"));
-    EXPECT_EQ(tableCount(), QStringLiteral("56"));
+    EXPECT_EQ(tableCount(), QStringLiteral("57"));
     EXPECT_EQ(SiteDb::pgScalar(
                   QStringLiteral("postgres"),
                   QStringLiteral("SELECT pg_get_userbyid(datdba) FROM pg_database WHERE datname = 'ZEL'")),
@@ -57,7 +57,7 @@ TEST(CreateZelDb, ToolCreatesTheDatabaseAndASecondRunKeepsItsRows)
     EXPECT_TRUE(box.services.rec.boxes.isEmpty());
     EXPECT_EQ(box.logLines().size(), 5);
     EXPECT_EQ(SiteDb::pgScalar(kZel, QStringLiteral("SELECT count(*) FROM store")), QStringLiteral("1"));
-    EXPECT_EQ(tableCount(), QStringLiteral("56"));
+    EXPECT_EQ(tableCount(), QStringLiteral("57"));
     EXPECT_TRUE(answer.seen.isEmpty());
 }
 

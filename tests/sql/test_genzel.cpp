@@ -32,7 +32,7 @@ TEST(GenZel15, CreatesZelThatQzsaUsesAndASecondRunKeepsItsRows)
     EXPECT_EQ(SiteDb::pgScalar(QStringLiteral("ZEL"), QStringLiteral("SELECT count(*) FROM store")), QStringLiteral("1"));
     EXPECT_EQ(SiteDb::pgScalar(QStringLiteral("ZEL"),
                                QStringLiteral("SELECT count(*) FROM pg_tables WHERE schemaname = 'public'")),
-              QStringLiteral("56"));
+              QStringLiteral("57"));
     // Started the way a plain shell starts a batch file name.
     EXPECT_EQ(SiteDb::run(QStringLiteral("/bin/sh"), {QStringLiteral("genZEL15.bat")}, SiteDb::scriptDir(), &out), 0)
         << out.toStdString();

@@ -192,7 +192,7 @@ TEST_F(DDFileGenTest, OneSeedGivesTheSameBytesAndAnotherSeedOtherBytes)
     EXPECT_EQ(digestOf(a), digestOf(b));
     // The bytes of this seed, fixed: a change here changes every file built from the seed, so it
     // must be meant (and the fixtures made from generated files checked again).
-    EXPECT_EQ(digestOf(a).toStdString(), "a21d3ed2f4634239995568ab2768a9de613121b8e966b4f8a264b0dc361d2299");
+    EXPECT_EQ(digestOf(a).toStdString(), "a8af6e9b43bb571d922f52726198a5480c44446e7cbe002c7583a764e5ac2fe2");
 
     DDGenOptions other = o;
     other.seed = o.seed + 1;

@@ -445,12 +445,22 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& o)
         }
         bills << bill;
     }
-    // A line of bill 1 that carries another operating date.
+    // Lines entered late for the day before: they carry its operating date (on bill 1 and on the
+    // last bill).
+    for (const Bill* b :
+         {bills.isEmpty() ? nullptr : &bills.first(), bills.size() < 2 ? nullptr : &bills.last()})
+        if (b)
+            orderi.add({sid, txt(b->checkNo), dateTime(d.addDays(-1)), txt(QStringLiteral("A003")),
+                        txt(QStringLiteral("滷肉飯")), txt(QStringLiteral("A")), txt(QStringLiteral("K1")),
+                        num(60), num(1), num(60), txt(QStringLiteral("1")), txt(QStringLiteral("內用")),
+                        num(1), txt(QStringLiteral("POS1")), txt(QString()),
+                        txt(QStringLiteral("前日補登"))});
+    // A card transaction after midnight, still of this store-day: dated the next day.
     if (!bills.isEmpty())
-        orderi.add({sid, txt(bills.first().checkNo), dateTime(d.addDays(-1)), txt(QStringLiteral("A003")),
-                    txt(QStringLiteral("滷肉飯")), txt(QStringLiteral("A")), txt(QStringLiteral("K1")),
-                    num(60), num(1), num(60), txt(QStringLiteral("1")), txt(QStringLiteral("內用")), num(1),
-                    txt(QStringLiteral("POS1")), txt(QString()), txt(QStringLiteral("前日補登"))});
+        vcard.add({dateTime(d.addDays(1), QTime(0, 25)), sid, txt(bills.last().checkNo),
+                   txt(QStringLiteral("ADD")), txt(QStringLiteral("V000001")),
+                   txt(QStringLiteral("EMP1#POS1")), txt(QStringLiteral("POS1")), num(1),
+                   txt(QStringLiteral("夜間加點#") + bills.last().checkNo)});
     mcheck.add({sid, dateTime(d), cents(totals[0]), cents(totals[1]), cents(totals[2]), cents(totals[3]),
                 cents(totals[4]), cents(totals[5]), cents(totals[6]), cents(totals[7]), cents(totals[8]),
                 cents(totals[9]), cents(totals[10] + (o.inconsistentClosing ? 100 : 0)),
@@ -565,6 +575,11 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& o)
                 txt(QStringLiteral("台北市信義路") + QString::number(c + 1) + QStringLiteral("號")),
                 c == 0 ? txt(QStringLiteral("o'neil@example.com")) : kNull, sid, kNull});
     }
+    // The store's regular customer, in every day's file.
+    cu.add({txt(QStringLiteral("R") + storeId), txt(QStringLiteral("常客")), txt(QStringLiteral("F")), kNull,
+            dateTime(QDate(1980, 5, 1)), txt(QStringLiteral("0912345678")), dateTime(QDate(2020, 1, 1)),
+            dateTime(QDate(2020, 1, 1)), dateTime(d.addYears(2)), num(0), num(0), num(0),
+            txt(QStringLiteral("台北市中山路1號")), kNull, sid, kNull});
     day.customers = cu.s;
     day.menu = menuSections();
 
@@ -712,6 +727,25 @@ QStringList writeStoreDay(const DDStoreDay& day, const QString& folder)
         paths << path;
     }
     return paths;
+}
+
+QVector<DDStoreDay> writeStoreDays(const QStringList& storeIds, int days, const DDGenOptions& options,
+                                   const QString& folder, bool orderFiles)
+{
+    QVector<DDStoreDay> out;
+    for (const QString& store : storeIds)
+        for (int d = 0; d < days; ++d) {
+            DDGenOptions o = options;
+            o.opDate = options.opDate.addDays(d);
+            DDStoreDay day = generateStoreDay(store, o);
+            if (!orderFiles)
+                day.files.removeIf([&](const DDFile& f) {
+                    return f.name == ddFileName(QStringLiteral("DDMO"), o.opDate, store, o.lowerCaseNames);
+                });
+            writeStoreDay(day, folder);
+            out << std::move(day);
+        }
+    return out;
 }
 
 } // namespace zel::tools

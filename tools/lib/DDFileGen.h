@@ -9,6 +9,9 @@
 //  - the material-order file DDMOyyyymmdd_SSS.txt (orders for the next day) and the customer
 //    file DDCUyyyymmdd_SSS.txt: plain table text files (column line, then rows of SQL literals);
 //  - on request the menu file DDMenuyyyymmdd_SSS.txt (TABLECSV sections of the menu tables).
+// A day's file also holds rows of other days as the stores send them: item lines entered late for
+// the day before, and card transactions after midnight (dated the next day); every customer file
+// holds the store's regular customer ("R" + store ID).
 // Texts and dates use every form the readers accept: 'text' with doubled apostrophes, #text#,
 // 'YYYY/MM/DD hh:mm:ss', #YYYY/MM/DD#, NULL written out or as an empty field; numbers are bare.
 // Files are ANSI (CP950) with CR LF line ends.
@@ -106,6 +109,12 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& options)
 // Writes the store-day's files into the folder (created when missing); returns their paths.
 // Throws zel::Error.
 QStringList writeStoreDay(const DDStoreDay& day, const QString& folder);
+
+// A night of several stores: the store-days of every store on `days` consecutive operating dates
+// from options.opDate, written into the folder (material-order files only when orderFiles is
+// set); returns them, store by store. Throws zel::Error.
+QVector<DDStoreDay> writeStoreDays(const QStringList& storeIds, int days, const DDGenOptions& options,
+                                   const QString& folder, bool orderFiles);
 
 // The lines of a TABLECSV file made of the sections.
 QStringList tableCsvLines(const QVector<DDSection>& sections);
