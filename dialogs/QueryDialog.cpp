@@ -65,8 +65,11 @@ bool QueryDialog::ShowForQuery(const QString& queryTable, long rowLimit)
     m_tag = kCancelTag;
     m_queryTable = queryTable;
     m_rowLimit = rowLimit;
-    // Centred on the window that asks.
-    if (QWidget* owner = QApplication::activeWindow(); owner && owner != this) {
+    // Centred on the window that asks (the modal window the user works in).
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (owner && owner != this) {
         adjustSize();
         move(owner->frameGeometry().center() - rect().center());
     }

@@ -248,6 +248,8 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Typing does not search the rows (the grid has no automatic search).
+    void keyboardSearch(const QString&) override {}
     // Keys (Tab, Shift+Tab, the arrows, Home) move the cursor over the scrollable columns only,
     // as long as the grid has any: Tab from the last cell of a row goes on to the first
     // scrollable cell of the next row, Shift+Tab back to the last cell of the row before.

@@ -185,10 +185,22 @@ TEST_P(ProgramsWindow, EditsInTheGridReachTheTable)
     EXPECT_TRUE(fileDate >= before && fileDate <= QDateTime::currentDateTime()) << fileDate.toString().toStdString();
     EXPECT_EQ(g.TextMatrix(1, 6), fileDate.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
 
+    // The Enter that ends a cell's edit is the editor's; Enter on the cell then moves on as Tab,
+    // from the last column to the next row.
+    const auto enter = [&] {
+        QTest::keyClick(&g, Qt::Key_Return);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
     typeCell(g, 1, 1, QStringLiteral("ZEL"));
+    EXPECT_EQ(g.Col(), 1);
+    enter();
     EXPECT_EQ(g.Col(), 2) << "Enter moves on as Tab";
+    EXPECT_TRUE(w->isVisible()) << "Enter pressed no button of the window";
     typeCell(g, 1, 2, QStringLiteral(" 日結報表 "));
+    enter();
     EXPECT_EQ(g.Col(), 3);
+    EXPECT_TRUE(w->elaMsg->Caption().isEmpty());
     w->cmdEXEC->click();
     ASSERT_EQ(w->Mode(), RecordFormBase::BROWSEMODE);
     RecordsetPtr stored = row(QStringLiteral("QZ_PROG"), rno);
@@ -314,6 +326,41 @@ TEST_P(ProgramsWindow, RefusedWritesAreReportedAndShowTheTable)
     EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("cmdDelete_Click")));
     EXPECT_EQ(g.Rows(), 2) << "the row the table no longer holds leaves the grid";
     other->Close();
+}
+
+// A table that cannot be read: the opening reports "InitForm" and leaves the window as designed
+// ("EDIT", every command enabled, only the header row); a query whose binding fails reports
+// "ExecQuery", keeps the grid and gives the query command back with the focus.
+TEST_P(ProgramsWindow, OpeningAndBindingFailuresAreReported)
+{
+    exec(QStringLiteral("ALTER TABLE QZ_PROG RENAME TO QZ_PROG_AWAY"));
+    {
+        auto w = open<fmQZ_PROG>();
+        ASSERT_FALSE(boxTexts().isEmpty());
+        EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("InitForm"))) << boxTexts().last().toStdString();
+        EXPECT_EQ(progState(*w).section(QStringLiteral(" focus="), 0, 0),
+                  QStringLiteral(" EDIT on=Addnew,Query,Update,Delete,Print,Browse,First,Previous,Next,Last,EXEC,"
+                                 "Cancel,AutoProg grid=read,free"));
+        EXPECT_EQ(w->fgEdit->Rows(), 1);
+    }
+    exec(QStringLiteral("ALTER TABLE QZ_PROG_AWAY RENAME TO QZ_PROG"));
+    addProg(QStringLiteral("VK"), QStringLiteral("VKPOS"), QStringLiteral("前台"));
+    auto w = open<fmQZ_PROG>();
+    ASSERT_TRUE(w->isBound());
+    // The count passes, then the table goes before the rows are read.
+    whenModalShownOf("zel::fmQueryProg", [&](QWidget* d) {
+        static_cast<fmQueryProg*>(d)->cmdOK->click();
+        exec(QStringLiteral("ALTER TABLE QZ_PROG RENAME TO QZ_PROG_AWAY"));
+    });
+    const int before = boxes();
+    w->cmdQuery->click();
+    exec(QStringLiteral("ALTER TABLE QZ_PROG_AWAY RENAME TO QZ_PROG"));
+    ASSERT_EQ(boxes(), before + 1);
+    EXPECT_TRUE(boxTexts().last().contains(QStringLiteral("ExecQuery"))) << boxTexts().last().toStdString();
+    EXPECT_TRUE(w->cmdQuery->isEnabled());
+    EXPECT_EQ(w->focusWidget(), w->cmdQuery);
+    EXPECT_TRUE(w->isBound());
+    EXPECT_EQ(gridRows(*w->fgEdit), tableRows());
 }
 
 // The print-column mode detaches the grid; leaving it passes through the query dialog: a

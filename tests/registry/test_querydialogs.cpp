@@ -199,6 +199,48 @@ TEST_P(QueryDialogs, SystemCodeIsLookedUp)
     EXPECT_EQ(name, QStringLiteral("BIG/大系統"));
 }
 
+// The pattern dialog keeps the wildcards the user types (none added: a text alone matches
+// exactly), and hands back the whole select with a caller's ORDER BY appended.
+TEST_P(QueryDialogs, PatternDialogBuildsTheWholeSelect)
+{
+    exec(QStringLiteral("UPDATE QZ_PROG SET ProgType = 'EXE' WHERE ProgID IN ('P1', 'P2', 'P10')"));
+    frmProgQuery& q = frmProgQuery::instance();
+    EXPECT_EQ(q.fvFromTable, QStringLiteral("QZ_Prog"));
+    EXPECT_EQ(q.fvFldList, QStringLiteral("*"));
+    EXPECT_EQ(q.fvCheckMax, 2000);
+    q.fvOrderBy = QStringLiteral(" Order By RNo ");
+    struct Case
+    {
+        QString apid, progID, progType;
+        qlonglong count;
+    };
+    const Case cases[] = {
+        {QStringLiteral("B%"), QStringLiteral("P1_"), {}, 10}, // P10 .. P19
+        {QStringLiteral("BIG"), QStringLiteral("P1"), QStringLiteral("EXE"), 1},
+        {{}, QStringLiteral("P%"), QStringLiteral("E%"), 3},
+    };
+    for (const Case& c : cases) {
+        whenModalShownOf("zel::frmProgQuery", [&](QWidget*) {
+            q.txtAPID->setText(c.apid);
+            q.txtProgID->setText(c.progID);
+            q.txtProgType->setText(c.progType);
+            q.cmdOK->click();
+        });
+        QString sql;
+        QVariant count;
+        ASSERT_TRUE(q.SetQuery(sql, count)) << c.progID.toStdString();
+        EXPECT_EQ(count.toLongLong(), c.count) << c.progID.toStdString();
+        EXPECT_EQ(q.fvRecCount, count);
+        EXPECT_EQ(sql, q.fvQrySQL + QStringLiteral(" Order By RNo "));
+        EXPECT_EQ(cnn->OpenRecordset(QStringLiteral("SELECT count(*) FROM (") + q.fvQrySQL + QStringLiteral(") t"))
+                      ->value(0)
+                      .toLongLong(),
+                  c.count);
+    }
+    EXPECT_EQ(q.fvQrySQL, QStringLiteral("Select * From QZ_Prog Where  1 = 1  And ProgID Like 'P%' And ProgType "
+                                         "Like 'E%'"));
+}
+
 ZEL_WRITER_ENGINES(QueryDialogs);
 
 } // namespace
