@@ -24,6 +24,8 @@ namespace zel {
 namespace {
 
 const QString kReportHeader = QStringLiteral("檔案資料查詢列印");
+// Twips that the page header of 16 points takes below the title the report window prints.
+constexpr double kHeaderRoom = 480;
 
 RecordFormBase::Design auditLogWindow()
 {
@@ -214,12 +216,16 @@ bool fmQZ0104::ExecPrintQry()
         // The shared preview's page header is the browser's only while its report is shown.
         const QString header = vsp->Header();
         const double headerSize = vsp->HeaderFontSize();
+        const double top = vsp->MarginTop();
         const auto restore = qScopeGuard([&] {
             vsp->setHeader(header);
             vsp->setHeaderFontSize(headerSize);
+            vsp->setMarginTop(top);
         });
         report.fvHeader = kReportHeader;
         report.fvProgID = programName();
+        // The page header stands below the report window's own title lines, not over them.
+        vsp->setMarginTop(top + kHeaderRoom);
         vsp->setHeaderFontSize(16);
         vsp->setHeader(QStringLiteral("|") + kReportHeader + QStringLiteral("|"));
         vsp->StartDoc();

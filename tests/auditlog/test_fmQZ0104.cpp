@@ -198,6 +198,7 @@ TEST_P(AuditBrowser, PrintsTheListAndGivesTheSharedHeaderBack)
     frmPrint& shared = frmPrint::instance();
     shared.vsp->setHeader(QStringLiteral("a|b|c"));
     shared.vsp->setHeaderFontSize(11);
+    const double top = shared.vsp->MarginTop();
     shared.fvHeader = QStringLiteral("earlier report");
     QString header, title, code;
     double size = 0;
@@ -219,6 +220,7 @@ TEST_P(AuditBrowser, PrintsTheListAndGivesTheSharedHeaderBack)
     EXPECT_GE(pages, 1);
     EXPECT_EQ(shared.vsp->Header(), QStringLiteral("a|b|c"));
     EXPECT_EQ(shared.vsp->HeaderFontSize(), 11);
+    EXPECT_EQ(shared.vsp->MarginTop(), top);
     EXPECT_EQ(w->Mode(), RecordFormBase::BROWSEMODE);
 
     services.rec.boxAnswers = {vbYes};

@@ -95,6 +95,7 @@ TEST_P(MenuListing, ListingFileHasItsFixedColumns)
     EXPECT_EQ(w->fgList->TextMatrix(0, 4), QStringLiteral("ADO連線字串(Hide)"));
     EXPECT_EQ(w->fgList->TextMatrix(1, 0), QStringLiteral("VK"));
     EXPECT_EQ(w->fgList->Row(), 1);
+    EXPECT_FALSE(w->txtFile->isReadOnly());
     for (int r = 0; r < w->fgList->Rows(); ++r)
         for (int c = 0; c < w->fgList->Cols(); ++c)
             EXPECT_FALSE(w->fgList->TextMatrix(r, c).contains(QStringLiteral("SECRET")));
