@@ -87,8 +87,6 @@ fmQZ0104::fmQZ0104(QWidget* parent) : RecordFormBase(auditLogWindow(), parent)
         b->hide();
         b->setEnabled(false);
     }
-    // Enter typed in the grid turns the page; it never reaches a button as the dialog's default.
-    cmdExit->setAutoDefault(false);
     connect(fgList, &FlexGrid::DblClick, this, &fmQZ0104::fgList_DblClick);
     connect(fgList, &FlexGrid::KeyPress, this, &fmQZ0104::fgList_KeyPress);
     Form_Load();
@@ -302,16 +300,6 @@ void fmQZ0104::cmdExit_Click()
         if (FormInstance<fmQZ0104>::holds(this))
             FormInstance<fmQZ0104>::unload();
     });
-}
-
-void fmQZ0104::keyPressEvent(QKeyEvent* event)
-{
-    // No default button: Enter that no control took does nothing here.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
-        event->accept();
-        return;
-    }
-    RecordFormBase::keyPressEvent(event);
 }
 
 void fmQZ0104::closeEvent(QCloseEvent* event)

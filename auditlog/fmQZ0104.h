@@ -51,7 +51,6 @@ protected:
     void fgList_MouseDown(int button, int shift, double x, double y) override;
     void Form_KeyDown(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fgList_DblClick();
