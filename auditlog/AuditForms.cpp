@@ -34,7 +34,8 @@ QMenu* makeGridMenu(QWidget* window, QAction** reset)
 void removeGridFormatFile()
 {
     runStep(OnError::Ignore, QString(), [] {
-        QFile::remove(resolvePath(AppPath() + QStringLiteral("\\Fg") + programName() + QStringLiteral(".Fmt")));
+        QFile::remove(
+            resolvePath(AppPath() + QStringLiteral("\\Fg") + programName() + QStringLiteral(".Fmt")));
     });
 }
 

@@ -58,27 +58,29 @@ QString dumpAllQuery(const QString& table)
         {QStringLiteral("QZ_APSYS"), QStringLiteral("SELECT  APID, APName, ServerPath,") +
                                          QStringLiteral(" ClientPath, ClientEXEPath,ADOCntStr, DBPWD, ") +
                                          QStringLiteral(" DBServer, DBName, Remark") +
-                                         QStringLiteral(" From QZ_APSYS") + QStringLiteral(" Order BY APID ")},
+                                         QStringLiteral(" From QZ_APSYS") +
+                                         QStringLiteral(" Order BY APID ")},
         {QStringLiteral("QZ_MENU"), QStringLiteral("SELECT APID, MenuNo, Caption, Remark ") +
-                                        QStringLiteral(" From QZ_MENU") + QStringLiteral(" Order By APID, MenuNo")},
+                                        QStringLiteral(" From QZ_MENU") +
+                                        QStringLiteral(" Order By APID, MenuNo")},
         {QStringLiteral("QZ_MENUITEM"), QStringLiteral("SELECT APID, MenuNo, ItemNo, ProgID, Remark ") +
                                             QStringLiteral(" From QZ_MENUITEM") +
                                             QStringLiteral(" Order By APID, MenuNo, ItemNo ")},
         {QStringLiteral("QZ_PROG"), QStringLiteral("SELECT APID, ProgID, ProgName, ProgType , Remark") +
-                                        QStringLiteral(" From QZ_PROG") + QStringLiteral(" Order By APID, ProgID ")},
+                                        QStringLiteral(" From QZ_PROG") +
+                                        QStringLiteral(" Order By APID, ProgID ")},
         {QStringLiteral("xxPARAM"), QStringLiteral("SELECT ParamID, ParamName, ParamValue, Remark") +
                                         QStringLiteral(" FROM xxPARAM  ORDER BY ParamID")},
-        {QStringLiteral("QZ_GRP"), QStringLiteral("SELECT GrpID, GrpName, Remark") + QStringLiteral(" From QZ_GRP") +
-                                       QStringLiteral(" ORDER BY GrpID")},
+        {QStringLiteral("QZ_GRP"), QStringLiteral("SELECT GrpID, GrpName, Remark") +
+                                       QStringLiteral(" From QZ_GRP") + QStringLiteral(" ORDER BY GrpID")},
         {QStringLiteral("QZ_USER"), QStringLiteral("SELECT GrpID, UserID, UserName, ") +
                                         QStringLiteral("   UserPwd, LoginWS, PwdUpdDate, FreezeDate,") +
                                         QStringLiteral("   Remark") + QStringLiteral(" From QZ_USER") +
                                         QStringLiteral("   ORDER BY GrpID, UserID")},
-        {QStringLiteral("QZ_RIGHT"), QStringLiteral("SELECT GrpID, APID, ProgID, ") +
-                                         QStringLiteral(" RFlag, AFlag, DFlag, UFlag,") +
-                                         QStringLiteral(" QFlag , PFlag, CFlag, Remark") +
-                                         QStringLiteral(" From QZ_RIGHT") +
-                                         QStringLiteral(" ORDER BY GrpID, APID, ProgID")},
+        {QStringLiteral("QZ_RIGHT"),
+         QStringLiteral("SELECT GrpID, APID, ProgID, ") + QStringLiteral(" RFlag, AFlag, DFlag, UFlag,") +
+             QStringLiteral(" QFlag , PFlag, CFlag, Remark") + QStringLiteral(" From QZ_RIGHT") +
+             QStringLiteral(" ORDER BY GrpID, APID, ProgID")},
     };
     return queries.value(table);
 }
@@ -88,17 +90,20 @@ QString dumpOneQuery(const QString& table, const QString& quotedID)
 {
     if (table == QLatin1String("QZ_APSYS"))
         return QStringLiteral("SELECT  APID, APName, ServerPath,") +
-               QStringLiteral(" ClientPath, ClientEXEPath,ADOCntStr, DBPWD, ") + QStringLiteral(" DBServer, DBName, Remark") +
-               QStringLiteral(" From QZ_APSYS") + QStringLiteral(" WHERE APID = ") + quotedID;
+               QStringLiteral(" ClientPath, ClientEXEPath,ADOCntStr, DBPWD, ") +
+               QStringLiteral(" DBServer, DBName, Remark") + QStringLiteral(" From QZ_APSYS") +
+               QStringLiteral(" WHERE APID = ") + quotedID;
     if (table == QLatin1String("QZ_MENU"))
         return QStringLiteral("SELECT APID, MenuNo, Caption, Remark ") + QStringLiteral(" From QZ_MENU") +
                QStringLiteral(" WHERE APID = ") + quotedID + QStringLiteral(" Order By MenuNo");
     if (table == QLatin1String("QZ_MENUITEM"))
-        return QStringLiteral("SELECT APID, MenuNo, ItemNo, ProgID, Remark ") + QStringLiteral(" From QZ_MENUITEM") +
-               QStringLiteral(" WHERE APID = ") + quotedID + QStringLiteral(" Order By MenuNo, ItemNo ");
+        return QStringLiteral("SELECT APID, MenuNo, ItemNo, ProgID, Remark ") +
+               QStringLiteral(" From QZ_MENUITEM") + QStringLiteral(" WHERE APID = ") + quotedID +
+               QStringLiteral(" Order By MenuNo, ItemNo ");
     if (table == QLatin1String("QZ_PROG"))
-        return QStringLiteral("SELECT APID, ProgID, ProgName, ProgType , Remark") + QStringLiteral(" From QZ_PROG") +
-               QStringLiteral(" WHERE APID = ") + quotedID + QStringLiteral(" Order By ProgID ");
+        return QStringLiteral("SELECT APID, ProgID, ProgName, ProgType , Remark") +
+               QStringLiteral(" From QZ_PROG") + QStringLiteral(" WHERE APID = ") + quotedID +
+               QStringLiteral(" Order By ProgID ");
     if (table == QLatin1String("QZ_RIGHT"))
         return dumpAllQuery(table);
     return QString();
@@ -135,10 +140,10 @@ void fmLoadAP::ShowForm(QWidget* owner)
 
 const QStringList& fmLoadAP::registryTables()
 {
-    static const QStringList tables{QStringLiteral("QZ_APSYS"), QStringLiteral("QZ_MENU"),
+    static const QStringList tables{QStringLiteral("QZ_APSYS"),    QStringLiteral("QZ_MENU"),
                                     QStringLiteral("QZ_MENUITEM"), QStringLiteral("QZ_PROG"),
-                                    QStringLiteral("xxPARAM"),  QStringLiteral("QZ_GRP"),
-                                    QStringLiteral("QZ_USER"),  QStringLiteral("QZ_RIGHT")};
+                                    QStringLiteral("xxPARAM"),     QStringLiteral("QZ_GRP"),
+                                    QStringLiteral("QZ_USER"),     QStringLiteral("QZ_RIGHT")};
     return tables;
 }
 
@@ -154,7 +159,8 @@ fmLoadAP::fmLoadAP(QWidget* parent)
 {
     audit::setFixedFrame(this, QStringLiteral("fmLoadAP"), 9375, 8100);
     const auto button = admin::makeButton;
-    tabPage = admin::makeTabs(this, {QStringLiteral("系統選單載入"), QStringLiteral("選單資料轉出")}, elapage);
+    tabPage =
+        admin::makeTabs(this, {QStringLiteral("系統選單載入"), QStringLiteral("選單資料轉出")}, elapage);
     for (int i = 0; i < 2; ++i)
         elapage[i]->setObjectName(QStringLiteral("elapage(%1)").arg(i));
 
@@ -249,7 +255,8 @@ void fmLoadAP::InitForm()
         fgList->setFixedRows(1);
         fgList->setFixedCols(0);
         fgList->setCols(4);
-        const QStringList header = QStringLiteral("  資料檔名| 狀態| 作業說明|檔案日期").split(QLatin1Char('|'));
+        const QStringList header =
+            QStringLiteral("  資料檔名| 狀態| 作業說明|檔案日期").split(QLatin1Char('|'));
         for (int c = 0; c < header.size(); ++c)
             fgList->setTextMatrix(0, c, header[c]);
         fgList->setColHidden(colDate, true);
@@ -305,7 +312,8 @@ void fmLoadAP::InitMENU()
                 fgMenu->setRowHeightMin(360);
         }
 
-        gSQL = QStringLiteral("select * ") + QStringLiteral(" from QZ_APSYS ") + QStringLiteral(" Order by RNo ");
+        gSQL = QStringLiteral("select * ") + QStringLiteral(" from QZ_APSYS ") +
+               QStringLiteral(" Order by RNo ");
         RecordsetPtr systems = gCnn->OpenRecordset(gSQL);
         for (; !systems->EOF_(); systems->MoveNext()) {
             const QString apid = valueText(systems->value(QStringLiteral("APID")));
@@ -315,8 +323,8 @@ void fmLoadAP::InitMENU()
             fgMenu->setTextMatrix(r, 2, apid);
             fgMenu->setIsSubtotal(r, true);
             fgMenu->setRowOutlineLevel(r, 0);
-            gSQL = QStringLiteral("Select * ") + QStringLiteral(" from QZ_Menu ") + QStringLiteral(" Where APID = ") +
-                   QuotStr(apid) + QStringLiteral(" Order by menuno");
+            gSQL = QStringLiteral("Select * ") + QStringLiteral(" from QZ_Menu ") +
+                   QStringLiteral(" Where APID = ") + QuotStr(apid) + QStringLiteral(" Order by menuno");
             RecordsetPtr menus = gCnn->OpenRecordset(gSQL);
             for (; !menus->EOF_(); menus->MoveNext()) {
                 r = fgMenu->Rows();
@@ -339,8 +347,8 @@ QString fmLoadAP::tableFile(const QString& folder, const QString& table)
 void fmLoadAP::setRunning(bool running)
 {
     m_running = running;
-    for (QWidget* w : std::initializer_list<QWidget*>{cmdSelectDir, cmdLoadFile, cmdEXEC, cmdDumpToFile, cmdClear,
-                                                      cmdDumpAll, tabPage, cmdExit})
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdSelectDir, cmdLoadFile, cmdEXEC, cmdDumpToFile,
+                                                      cmdClear, cmdDumpAll, tabPage, cmdExit})
         w->setEnabled(!running);
 }
 
@@ -433,8 +441,8 @@ void fmLoadAP::cmdDumpToFile_Click()
             DispElaMsg(elaMsg, QStringLiteral("請選擇系統或選單別"));
             return;
         }
-        if (MsgBox(QStringLiteral("將") + apid + QStringLiteral("系統選單資料") + QStringLiteral("  轉出到") + folder +
-                       QStringLiteral("  確定執行?"),
+        if (MsgBox(QStringLiteral("將") + apid + QStringLiteral("系統選單資料") + QStringLiteral("  轉出到") +
+                       folder + QStringLiteral("  確定執行?"),
                    vbYesNo, MsgIcon::Question) != vbYes)
             return;
         QStringList queries;
@@ -568,16 +576,17 @@ void fmLoadAP::cmdClear_Click()
         QString answer;
         if (!chosen) {
             DispElaMsg(elaMsg, QStringLiteral("請選擇系統或選單別"));
-        } else if (sys().inputText(QStringLiteral("請確認系統代號"), QStringLiteral("清除系統選單"), apid, &answer) &&
+        } else if (sys().inputText(QStringLiteral("請確認系統代號"), QStringLiteral("清除系統選單"), apid,
+                                   &answer) &&
                    !answer.isEmpty()) {
             setRunning(true);
             const auto done = qScopeGuard([this] { setRunning(false); });
             // The five deletes stand or fall together: an error leaves the system whole.
             admin::Transaction unit;
             const QString quoted = QuotStr(answer);
-            for (const QString& table : {QStringLiteral("QZ_APSYS"), QStringLiteral("QZ_MENU"),
-                                         QStringLiteral("QZ_MENUITEM"), QStringLiteral("QZ_PROG"),
-                                         QStringLiteral("QZ_RIGHT")}) {
+            for (const QString& table :
+                 {QStringLiteral("QZ_APSYS"), QStringLiteral("QZ_MENU"), QStringLiteral("QZ_MENUITEM"),
+                  QStringLiteral("QZ_PROG"), QStringLiteral("QZ_RIGHT")}) {
                 gSQL = QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE APID = ") + quoted;
                 qint64 deleted = 0;
                 unit.cnn().Execute(gSQL, &deleted);

@@ -37,12 +37,16 @@ RecordFormBase::Design auditLogWindow()
     // Read-only in every mode: the browser writes nothing, so no box is ever checked.
     d.fields = {
         F(QStringLiteral("記錄序號:"), QStringLiteral("txtRNo"), 1500, 0).locked(),
-        F(QStringLiteral("作業人員:"), QStringLiteral("txtUserID"), 1800, 1).locked().checked(FieldCheck::UserID),
+        F(QStringLiteral("作業人員:"), QStringLiteral("txtUserID"), 1800, 1)
+            .locked()
+            .checked(FieldCheck::UserID),
         F(QStringLiteral("作業電腦:"), QStringLiteral("txtLoginWS"), 3000, 2).locked(),
         F(QStringLiteral("作業程式:"), QStringLiteral("txtProgID"), 2400, 3).locked(),
         F(QStringLiteral("作業別:"), QStringLiteral("txtAction"), 2400, 4).locked(),
         F(QStringLiteral("記錄訊息:"), QStringLiteral("txtRemark"), 7500, 5).locked(),
-        F(QStringLiteral("建檔日期:"), QStringLiteral("txtFileDate"), 2835, 7).locked().checked(FieldCheck::Date),
+        F(QStringLiteral("建檔日期:"), QStringLiteral("txtFileDate"), 2835, 7)
+            .locked()
+            .checked(FieldCheck::Date),
     };
     d.fields[5].lines = 8;
     d.baseQuery = QStringLiteral("SELECT * FROM xxAPLOG ");
@@ -75,7 +79,9 @@ fmQZ0104::fmQZ0104(QWidget* parent) : RecordFormBase(auditLogWindow(), parent)
     setObjectName(QStringLiteral("fmQZ0104"));
     setWindowFlags((windowFlags() | Qt::Window) & ~Qt::WindowMinMaxButtonsHint);
     setFixedSize(size());
-    auto box = [this](const char* name) { return qobject_cast<QLineEdit*>(field(QString::fromLatin1(name))); };
+    auto box = [this](const char* name) {
+        return qobject_cast<QLineEdit*>(field(QString::fromLatin1(name)));
+    };
     txtUserID = box("txtUserID");
     txtLoginWS = box("txtLoginWS");
     txtProgID = box("txtProgID");

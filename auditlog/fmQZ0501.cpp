@@ -2,8 +2,8 @@
 // window's other events.
 #include "auditlog/fmQZ0501.h"
 
-#include "auditlog/AuditForms.h"
 #include "admin/AdminForms.h"
+#include "auditlog/AuditForms.h"
 
 #include "dialogs/FormInstance.h"
 #include "dialogs/frmPrint.h"
@@ -45,7 +45,15 @@ int px(int twips)
 }
 
 // The grid's columns that the listing reads.
-enum Column { colAPID = 0, colAPName = 1, colDBName = 3, colCntStr = 4, colClientPath = 6, colRemark = 8, colFileDate = 9 };
+enum Column {
+    colAPID = 0,
+    colAPName = 1,
+    colDBName = 3,
+    colCntStr = 4,
+    colClientPath = 6,
+    colRemark = 8,
+    colFileDate = 9
+};
 
 const QString kHeadings = QStringLiteral("選單標題|  作業項目|  程式代號;");
 
@@ -79,7 +87,8 @@ void fmQZ0501::ShowForm(QWidget* owner)
     FormInstance<fmQZ0501>::showModal(owner);
 }
 
-fmQZ0501::fmQZ0501(QWidget* parent) : FormChrome({QStringLiteral("QZ0501"), QStringLiteral("系統選單列印")}, parent)
+fmQZ0501::fmQZ0501(QWidget* parent)
+    : FormChrome({QStringLiteral("QZ0501"), QStringLiteral("系統選單列印")}, parent)
 {
     audit::setFixedFrame(this, QStringLiteral("fmQZ0501"), 10710, 8040);
 
@@ -167,13 +176,15 @@ void fmQZ0501::InitForm()
         SetEditMode(this);
         fgList->setFixedRows(1);
         fgList->setFixedCols(0);
-        fgList->setFormatString(QStringLiteral("系統代號|系統名稱|伺服器名稱|資料庫名稱|ADO連線字串(Hide)|新版本路徑|"
-                                               "工作站目錄|程式路徑|備註說明|建檔日期|修改日期"));
+        fgList->setFormatString(
+            QStringLiteral("系統代號|系統名稱|伺服器名稱|資料庫名稱|ADO連線字串(Hide)|新版本路徑|"
+                           "工作站目錄|程式路徑|備註說明|建檔日期|修改日期"));
         fgList->setColHidden(colCntStr, true);
         fgList->setGridSelectionMode(FlexGrid::SelectionListBox);
         gSQL = QStringLiteral("SELECT APID, APName, DBServer, DBName, ADOCntStr ") +
                QStringLiteral(" , ServerPath, ClientPath, ClientEXEPath ") +
-               QStringLiteral(" , Remark, FileDate, UpdDate") + QStringLiteral(" From QZ_APSYS Order By APID");
+               QStringLiteral(" , Remark, FileDate, UpdDate") +
+               QStringLiteral(" From QZ_APSYS Order By APID");
         LoadFG(fgList, gSQL);
         fgList->AutoSize(0, fgList->Cols() - 1);
     } catch (...) {
@@ -196,8 +207,9 @@ void fmQZ0501::cmdPrint_Click()
         auto report = std::make_unique<frmPrint>();
         report->fvHeader = QStringLiteral("系統選單列表");
         report->fvProgID = lblHead[0]->text();
-        gSQL = QStringLiteral("Select Count(t2.ProgID) ") + QStringLiteral(" From QZ_MenuItem t2, QZ_Prog t3 ") +
-               QStringLiteral(" Where t2.apid = ") + QuotStr(apid) + QStringLiteral("   and t2.apid = t3.apid") +
+        gSQL = QStringLiteral("Select Count(t2.ProgID) ") +
+               QStringLiteral(" From QZ_MenuItem t2, QZ_Prog t3 ") + QStringLiteral(" Where t2.apid = ") +
+               QuotStr(apid) + QStringLiteral("   and t2.apid = t3.apid") +
                QStringLiteral("   and t2.progid = t3.progid");
         const QString count = valueText(gCnn->OpenRecordset(gSQL)->value(0));
         remark += QStringLiteral(" 程式數(") + count + QStringLiteral(")");
@@ -229,7 +241,8 @@ void fmQZ0501::cmdPrint_Click()
             vsp->setTableBorder(7);
             vsp->AddTable(QStringLiteral("7500;"), QString(),
                           valueText(menus->value(QStringLiteral("Caption"))) + QStringLiteral(";"));
-            gSQL = itemsQuery(QStringLiteral("t3.ProgName, t2.ProgID"), apid, menus->value(QStringLiteral("MenuNo")));
+            gSQL = itemsQuery(QStringLiteral("t3.ProgName, t2.ProgID"), apid,
+                              menus->value(QStringLiteral("MenuNo")));
             RecordsetPtr items = gCnn->OpenRecordset(gSQL);
             vsp->setTableBorder(8);
             for (; !items->EOF_(); items->MoveNext())
@@ -268,7 +281,8 @@ QStringList fmQZ0501::ListingLines()
     for (; !menus->EOF_(); menus->MoveNext()) {
         lines << QString();
         lines << indent + StrFixB(valueText(menus->value(QStringLiteral("Caption"))), 20);
-        gSQL = itemsQuery(QStringLiteral("t3.ProgName, t3.ProgID"), apid, menus->value(QStringLiteral("MenuNo")));
+        gSQL = itemsQuery(QStringLiteral("t3.ProgName, t3.ProgID"), apid,
+                          menus->value(QStringLiteral("MenuNo")));
         RecordsetPtr items = gCnn->OpenRecordset(gSQL);
         for (; !items->EOF_(); items->MoveNext())
             lines << QString(30, QLatin1Char(' ')) + StrFixB(valueText(items->value(0)), 36) +

@@ -37,8 +37,8 @@ namespace {
 // psql running the statements to /dev/null; milliseconds.
 double psqlMs(const QString& conninfo, const QStringList& statements)
 {
-    QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                     QStringLiteral("-d"), conninfo};
+    QStringList args{QStringLiteral("-X"),        QStringLiteral("-q"), QStringLiteral("-o"),
+                     QStringLiteral("/dev/null"), QStringLiteral("-d"), conninfo};
     for (const QString& s : statements)
         args << QStringLiteral("-c") << s;
     QProcess p;
@@ -126,18 +126,21 @@ int main(int argc, char** argv)
         ReleaseConnections();
         pgRun(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + dbName + QStringLiteral(" WITH (FORCE)"));
     };
-    if (!pgRun(admin, QStringLiteral("CREATE DATABASE ") + dbName + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")))
+    if (!pgRun(admin, QStringLiteral("CREATE DATABASE ") + dbName +
+                          QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")))
         return 1;
     int rc = 0;
     try {
         {
             QProcess p;
-            p.start(psqlProgram(), {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
-                                    QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), conninfo,
-                                    QStringLiteral("-f"), QStringLiteral(ZEL_SOURCE_DIR "/sql/genZELTable.sql")});
+            p.start(psqlProgram(),
+                    {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"),
+                     QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), conninfo, QStringLiteral("-f"),
+                     QStringLiteral(ZEL_SOURCE_DIR "/sql/genZELTable.sql")});
             p.waitForFinished(300000);
             if (p.exitCode() != 0)
-                throw Error(QStringLiteral("genZELTable.sql: ") + QString::fromLocal8Bit(p.readAllStandardError()));
+                throw Error(QStringLiteral("genZELTable.sql: ") +
+                            QString::fromLocal8Bit(p.readAllStandardError()));
         }
         // A year of rows, evenly spread: operators U001..U030 at 30 workstations, programs P001..P200,
         // rows of WriteAPLog (ActionID, LogMsg) and a login row (Action) every 50th.
@@ -146,10 +149,12 @@ int main(int argc, char** argv)
         const QString fillSql =
             QStringLiteral(
                 "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate, Action) "
-                "SELECT 'U' || lpad((1 + i % 30)::text, 3, '0'), 'WS-' || lpad((1 + (i / 7) % 30)::text, 2, '0'), "
+                "SELECT 'U' || lpad((1 + i % 30)::text, 3, '0'), 'WS-' || lpad((1 + (i / 7) % 30)::text, 2, "
+                "'0'), "
                 "'P' || lpad((1 + (i * 7) % 200)::text, 3, '0'), "
                 "CASE WHEN i % 50 = 0 THEN NULL ELSE 'ACT' || (i % 9) END, "
-                "CASE WHEN i % 50 = 0 THEN NULL ELSE '門市 S' || lpad((i % 120)::text, 3, '0') || ' 日結檔載入完成, 筆數 ' "
+                "CASE WHEN i % 50 = 0 THEN NULL ELSE '門市 S' || lpad((i % 120)::text, 3, '0') || ' "
+                "日結檔載入完成, 筆數 ' "
                 "|| (i % 997) END, "
                 "'DD' || (20240101 + i % 28) || '.TXT', "
                 "timestamp '2024-01-01' + (i * (31622400.0 / %1)) * interval '1 second', "
@@ -159,16 +164,19 @@ int main(int argc, char** argv)
             throw Error(QStringLiteral("cannot fill xxAPLOG"));
         std::printf("xxAPLOG: %ld rows filled in %.1f s\n", rows, filling.elapsed() / 1000.0);
 
-        const QString ado = QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
-                                .arg(attr(server, "host", "127.0.0.1"), attr(server, "port", "5432"), dbName,
-                                     attr(server, "user", "postgres"), attr(server, "password", ""));
+        const QString ado =
+            QStringLiteral("DRIVER={PostgreSQL Unicode};SERVER=%1;PORT=%2;DATABASE=%3;UID=%4;PWD=%5")
+                .arg(attr(server, "host", "127.0.0.1"), attr(server, "port", "5432"), dbName,
+                     attr(server, "user", "postgres"), attr(server, "password", ""));
         if (!ConnectADO(ado, gCnn))
             throw Error(QStringLiteral("cannot connect"));
         SetDBType(gCnn);
 
         fmQZ0104Qry& dialog = fmQZ0104Qry::instance();
-        const Conditions month{QStringLiteral("U01"), QStringLiteral("2024/03/01"), QStringLiteral("2024/03/31")};
-        const Conditions small{QStringLiteral("U007"), QStringLiteral("2024/05/01"), QStringLiteral("2024/05/22")};
+        const Conditions month{QStringLiteral("U01"), QStringLiteral("2024/03/01"),
+                               QStringLiteral("2024/03/31")};
+        const Conditions small{QStringLiteral("U007"), QStringLiteral("2024/05/01"),
+                               QStringLiteral("2024/05/22")};
         const Conditions large{QString(), QStringLiteral("2024/07/01"), QStringLiteral("2024/08/06")};
 
         // The count of the dialog's OK (the question above 2000 rows answered Yes).
@@ -247,13 +255,15 @@ int main(int argc, char** argv)
                 ref << psqlMs(conninfo, {count, listSql});
             }
             const double a = median(app), b = median(ref);
-            std::printf("list of %s rows (%ld listed): browser %.0f ms, psql %.0f ms, ratio %.2f (target at most 3)\n",
+            std::printf("list of %s rows (%ld listed): browser %.0f ms, psql %.0f ms, ratio %.2f (target at "
+                        "most 3)\n",
                         name, listed, a, b, a / b);
         }
         const double ca = median(countApp), cb = median(countRef), pa = median(pickApp), pb = median(pickRef);
-        std::printf("one-month count: dialog %.1f ms, psql %.1f ms, ratio %.2f (target at most 2)\n", ca, cb, ca / cb);
-        std::printf("program pick list: dialog %.1f ms, psql %.1f ms, ratio %.2f (target at most 2)\n", pa, pb,
-                    pa / pb);
+        std::printf("one-month count: dialog %.1f ms, psql %.1f ms, ratio %.2f (target at most 2)\n", ca, cb,
+                    ca / cb);
+        std::printf("program pick list: dialog %.1f ms, psql %.1f ms, ratio %.2f (target at most 2)\n", pa,
+                    pb, pa / pb);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_auditlog: %s\n", e.what());
         rc = 1;

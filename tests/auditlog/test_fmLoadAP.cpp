@@ -35,9 +35,9 @@ protected:
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        cnn->Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                         .arg(table, columns.join(','), marks.join(',')),
-                     values);
+        cnn->Execute(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
+            values);
     }
     void addSystem(const QString& apid, const QVariant& password = QStringLiteral("pw"))
     {
@@ -51,7 +51,8 @@ protected:
     void addItem(const QString& apid, int menu, int item, const QString& prog)
     {
         add(QStringLiteral("QZ_MENUITEM"), {"APID", "MenuNo", "ItemNo", "ProgID"}, {apid, menu, item, prog});
-        add(QStringLiteral("QZ_PROG"), {"APID", "ProgID", "ProgName"}, {apid, prog, QStringLiteral("程式") + prog});
+        add(QStringLiteral("QZ_PROG"), {"APID", "ProgID", "ProgName"},
+            {apid, prog, QStringLiteral("程式") + prog});
     }
     // A small registry: systems VK (two menus) and ZEL (one), a group with two users, rights of
     // both systems, two parameters.
@@ -64,15 +65,18 @@ protected:
         addMenu(QStringLiteral("ZEL"), 1, QStringLiteral("總部"));
         addItem(QStringLiteral("VK"), 1, 1, QStringLiteral("VK0101"));
         addItem(QStringLiteral("ZEL"), 1, 1, QStringLiteral("ZEL0101"));
-        add(QStringLiteral("QZ_GRP"), {"GrpID", "GrpName"}, {QStringLiteral("ADM"), QStringLiteral("管理者")});
+        add(QStringLiteral("QZ_GRP"), {"GrpID", "GrpName"},
+            {QStringLiteral("ADM"), QStringLiteral("管理者")});
         for (const char* u : {"ADMIN", "U2"})
             add(QStringLiteral("QZ_USER"), {"GrpID", "UserID", "UserPwd"},
                 {QStringLiteral("ADM"), QString::fromLatin1(u), QStringLiteral("enc")});
         for (const char* ap : {"VK", "ZEL"})
             add(QStringLiteral("QZ_RIGHT"), {"GrpID", "APID", "ProgID", "RFlag"},
                 {QStringLiteral("ADM"), QString::fromLatin1(ap), QStringLiteral("P"), QStringLiteral("Y")});
-        add(QStringLiteral("xxPARAM"), {"ParamID", "ParamValue"}, {QStringLiteral("LoginLog"), QStringLiteral("Y")});
-        add(QStringLiteral("xxPARAM"), {"ParamID", "ParamValue"}, {QStringLiteral("Other"), QStringLiteral("1")});
+        add(QStringLiteral("xxPARAM"), {"ParamID", "ParamValue"},
+            {QStringLiteral("LoginLog"), QStringLiteral("Y")});
+        add(QStringLiteral("xxPARAM"), {"ParamID", "ParamValue"},
+            {QStringLiteral("Other"), QStringLiteral("1")});
     }
 
     std::unique_ptr<fmLoadAP> openWindow()
@@ -142,9 +146,15 @@ protected:
 TEST_P(RegistryTransfer, RoundTripKeepsEveryValueAndASecondLoadStopsAtTheSystems)
 {
     seed();
-    const QStringList hostile{QStringLiteral("  both ends  "), QStringLiteral("cr\rin"), QStringLiteral("lf\nin"),
-                              QStringLiteral("crlf\r\nin\r\n"), QStringLiteral(","), QStringLiteral(",,"),
-                              QStringLiteral(",#"), QStringLiteral("#"), QStringLiteral("'"),
+    const QStringList hostile{QStringLiteral("  both ends  "),
+                              QStringLiteral("cr\rin"),
+                              QStringLiteral("lf\nin"),
+                              QStringLiteral("crlf\r\nin\r\n"),
+                              QStringLiteral(","),
+                              QStringLiteral(",,"),
+                              QStringLiteral(",#"),
+                              QStringLiteral("#"),
+                              QStringLiteral("'"),
                               QStringLiteral("中文 ,# 'x'' ,,")};
     for (int i = 0; i < hostile.size(); ++i) {
         const QString id = QStringLiteral("H%1").arg(i);
@@ -172,15 +182,19 @@ TEST_P(RegistryTransfer, RoundTripKeepsEveryValueAndASecondLoadStopsAtTheSystems
         const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
-        EXPECT_EQ(QFileInfo(file(table)).permissions() & others, QFileDevice::Permissions()) << table.toStdString();
+        EXPECT_EQ(QFileInfo(file(table)).permissions() & others, QFileDevice::Permissions())
+            << table.toStdString();
     }
     EXPECT_EQ(pausesOf(1000), 8);
     EXPECT_EQ(w->elaMsg->Caption(), QStringLiteral("QZ_RIGHT資料轉出"));
     // No RNo, FileDate or UpdDate in a dump file.
-    EXPECT_TRUE(readAnsiLines(file(QStringLiteral("QZ_APSYS"))).first().compare(
-                    QStringLiteral("APID,APName,ServerPath,ClientPath,ClientEXEPath,ADOCntStr,DBPWD,DBServer,DBName,"
-                                   "Remark"),
-                    Qt::CaseInsensitive) == 0);
+    EXPECT_TRUE(
+        readAnsiLines(file(QStringLiteral("QZ_APSYS")))
+            .first()
+            .compare(QStringLiteral(
+                         "APID,APName,ServerPath,ClientPath,ClientEXEPath,ADOCntStr,DBPWD,DBServer,DBName,"
+                         "Remark"),
+                     Qt::CaseInsensitive) == 0);
 
     for (const QString& t : fmLoadAP::registryTables())
         exec(QStringLiteral("DELETE FROM ") + t);
@@ -247,9 +261,10 @@ TEST_P(RegistryTransfer, DumpMarksAndWhatTheyWrite)
     ASSERT_EQ(services.rec.boxes.size(), 1);
     EXPECT_EQ(services.rec.boxes[0].text,
               QStringLiteral("將VK系統選單資料  轉出到") + folder + QStringLiteral("  確定執行?"));
-    EXPECT_EQ(allMarks(*w), (QStringList{"轉出OK|QZ_APSYS.TXT", "轉出OK|QZ_MENU.TXT", "轉出OK|QZ_MENUITEM.TXT",
-                                         "轉出OK|QZ_PROG.TXT", "異常|xxPARAM-不轉出", "異常|QZ_GRP-不轉出",
-                                         "異常|QZ_USER-不轉出", "轉出OK|QZ_RIGHT.TXT"}));
+    EXPECT_EQ(allMarks(*w),
+              (QStringList{"轉出OK|QZ_APSYS.TXT", "轉出OK|QZ_MENU.TXT", "轉出OK|QZ_MENUITEM.TXT",
+                           "轉出OK|QZ_PROG.TXT", "異常|xxPARAM-不轉出", "異常|QZ_GRP-不轉出",
+                           "異常|QZ_USER-不轉出", "轉出OK|QZ_RIGHT.TXT"}));
     EXPECT_EQ(pausesOf(1000), 8);
     EXPECT_EQ(readAnsiLines(file(QStringLiteral("QZ_MENU"))).size(), 3);
     EXPECT_EQ(readAnsiLines(file(QStringLiteral("QZ_RIGHT"))).size(), 3) << "the rights of both systems";
@@ -277,7 +292,8 @@ TEST_P(RegistryTransfer, DumpMarksAndWhatTheyWrite)
 
     // A caption that the code page cannot hold fails the menu file part-way: the old one stays,
     // no temporary file is left, the other tables are dumped.
-    writeAnsiText(file(QStringLiteral("QZ_MENU")), QStringLiteral("APID,MenuNo,Caption,Remark\r\n'old',1,'x',''\r\n"));
+    writeAnsiText(file(QStringLiteral("QZ_MENU")),
+                  QStringLiteral("APID,MenuNo,Caption,Remark\r\n'old',1,'x',''\r\n"));
     addMenu(QStringLiteral("VK"), 3, QStringLiteral("emoji \U0001F600"));
     w->fgMenu->setRow(1);
     services.rec.boxAnswers = {vbYes};
@@ -305,7 +321,8 @@ TEST_P(RegistryTransfer, LoadsReplaceOrAppendAsAUnitOfWork)
     seed();
     const QMap<QString, QStringList> before = snapshotAll();
     auto w = openWindow();
-    writeAnsiText(file(QStringLiteral("QZ_MENU")), QStringLiteral("APID,MenuNo,Caption,Remark\r\n'XX',1,'x',''\r\n"));
+    writeAnsiText(file(QStringLiteral("QZ_MENU")),
+                  QStringLiteral("APID,MenuNo,Caption,Remark\r\n'XX',1,'x',''\r\n"));
     w->cmdEXEC->click();
     EXPECT_EQ(marks(*w, 1), QStringLiteral("異常|檔案不存在"));
     EXPECT_EQ(w->elaMsg->Caption(), kSystemExists);
@@ -317,8 +334,9 @@ TEST_P(RegistryTransfer, LoadsReplaceOrAppendAsAUnitOfWork)
     QDir().mkpath(folder);
     writeAnsiText(file(QStringLiteral("QZ_APSYS")), QStringLiteral("APID,APName\r\n'NEW','新系統'\r\n"));
     writeAnsiText(file(QStringLiteral("xxPARAM")), QStringLiteral("ParamID,ParamValue\r\n'A','1'\r\n"));
-    writeAnsiText(file(QStringLiteral("QZ_USER")),
-                  QStringLiteral("GrpID,UserID,UserPwd\r\n'G','U1','p1'\r\n'G','U2','p2'\r\n'G','U3','p3'\r\n"));
+    writeAnsiText(
+        file(QStringLiteral("QZ_USER")),
+        QStringLiteral("GrpID,UserID,UserPwd\r\n'G','U1','p1'\r\n'G','U2','p2'\r\n'G','U3','p3'\r\n"));
     w->cmdEXEC->click();
     EXPECT_EQ(allMarks(*w), (QStringList{"載入OK|1", "異常|檔案不存在", "異常|檔案不存在", "異常|檔案不存在",
                                          "載入OK|1", "異常|檔案不存在", "載入OK|3", "異常|檔案不存在"}));
@@ -337,8 +355,9 @@ TEST_P(RegistryTransfer, LoadsReplaceOrAppendAsAUnitOfWork)
     const QStringList users = snapshot(QStringLiteral("QZ_USER"));
 
     // A bad third line: the users stay as they were (an empty QZ_USER would lock everyone out).
-    writeAnsiText(file(QStringLiteral("QZ_USER")),
-                  QStringLiteral("GrpID,UserID,UserPwd\r\n'G','B1','p1'\r\n'G','B2','p2'\r\n'G','B3',p3\r\n"));
+    writeAnsiText(
+        file(QStringLiteral("QZ_USER")),
+        QStringLiteral("GrpID,UserID,UserPwd\r\n'G','B1','p1'\r\n'G','B2','p2'\r\n'G','B3',p3\r\n"));
     services.rec.boxes.clear();
     w->cmdLoadFile->click();
     EXPECT_EQ(marks(*w, 7), QStringLiteral("寫入失敗|3"));
@@ -346,7 +365,8 @@ TEST_P(RegistryTransfer, LoadsReplaceOrAppendAsAUnitOfWork)
     EXPECT_EQ(snapshot(QStringLiteral("QZ_USER")), users);
     ASSERT_EQ(services.rec.boxes.size(), 1);
     EXPECT_TRUE(services.rec.boxes[0].text.contains(QStringLiteral("LoadTextToDB")));
-    EXPECT_TRUE(services.rec.boxes[0].text.contains(QStringLiteral("Line 4"))) << services.rec.boxes[0].text.toStdString();
+    EXPECT_TRUE(services.rec.boxes[0].text.contains(QStringLiteral("Line 4")))
+        << services.rec.boxes[0].text.toStdString();
 
     // A file of the column line alone empties nothing.
     writeAnsiText(file(QStringLiteral("QZ_USER")), QStringLiteral("GrpID,UserID,UserPwd\r\n"));
@@ -420,7 +440,8 @@ TEST_P(RegistryTransfer, ClearDeletesOneSystemAsOneUnit)
     EXPECT_EQ(shown, (QStringList{"QZ_APSYS Record Deleted: 1", "QZ_MENU Record Deleted: 1",
                                   "QZ_MENUITEM Record Deleted: 1", "QZ_PROG Record Deleted: 1",
                                   "QZ_RIGHT Record Deleted: 1"}));
-    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM QZ_APSYS WHERE APID = 'ZEL'")), QStringLiteral("0"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM QZ_APSYS WHERE APID = 'ZEL'")),
+              QStringLiteral("0"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM QZ_MENU WHERE APID = 'VK'")), QStringLiteral("2"));
     for (const char* t : {"QZ_GRP", "QZ_USER", "xxPARAM"})
         EXPECT_EQ(snapshot(QString::fromLatin1(t)), before[QString::fromLatin1(t)]) << t;
@@ -445,8 +466,9 @@ TEST_P(RegistryTransfer, ARunHoldsTheWindowUntilItsEnd)
         if (ms != 1000)
             return;
         QStringList on;
-        for (QWidget* c : std::initializer_list<QWidget*>{w->cmdSelectDir, w->cmdLoadFile, w->cmdEXEC, w->cmdDumpToFile,
-                                                          w->cmdClear, w->cmdDumpAll, w->tabPage, w->cmdExit})
+        for (QWidget* c :
+             std::initializer_list<QWidget*>{w->cmdSelectDir, w->cmdLoadFile, w->cmdEXEC, w->cmdDumpToFile,
+                                             w->cmdClear, w->cmdDumpAll, w->tabPage, w->cmdExit})
             if (c->isEnabled())
                 on << c->objectName();
         w->close();
@@ -502,10 +524,12 @@ TEST_P(RegistryTransfer, FolderMarksOutlineFontAndReset)
     w->fgList->setRow(2);
     emit w->fgList->DblClick();
     ASSERT_EQ(services.rec.opened.size(), 1);
-    EXPECT_TRUE(services.rec.opened[0].endsWith(QStringLiteral("QZ_MENU.TXT"))) << services.rec.opened[0].toStdString();
+    EXPECT_TRUE(services.rec.opened[0].endsWith(QStringLiteral("QZ_MENU.TXT")))
+        << services.rec.opened[0].toStdString();
 
     // The reset deletes the layout file and starts the list afresh.
-    const QString fmt = QDir(programFolder).filePath(QStringLiteral("Fg") + programName() + QStringLiteral(".Fmt"));
+    const QString fmt =
+        QDir(programFolder).filePath(QStringLiteral("Fg") + programName() + QStringLiteral(".Fmt"));
     writeAnsiText(fmt, QStringLiteral("x"));
     w->mnuFGReset->trigger();
     EXPECT_FALSE(QFile::exists(fmt));

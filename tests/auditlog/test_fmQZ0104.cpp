@@ -33,12 +33,14 @@ protected:
             return;
         // The users alternate, so that a user query picks every other row.
         for (int i = 1; i <= 12; ++i)
-            cnn->Execute(QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, "
-                                        "FileDate, Action) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {i % 2 ? QStringLiteral("abc") : QStringLiteral("xyz"), QStringLiteral("WS%1").arg(i),
-                          QStringLiteral("P%1").arg(i % 3), QStringLiteral("LOAD"), QStringLiteral("訊息%1").arg(i),
-                          QStringLiteral("備註%1").arg(i), QStringLiteral("2024/01/%1 10:11:12").arg(i, 2, 10, QLatin1Char('0')),
-                          i == 12 ? QVariant(QStringLiteral("LOGIN")) : QVariant()});
+            cnn->Execute(
+                QStringLiteral("INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, "
+                               "FileDate, Action) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                {i % 2 ? QStringLiteral("abc") : QStringLiteral("xyz"), QStringLiteral("WS%1").arg(i),
+                 QStringLiteral("P%1").arg(i % 3), QStringLiteral("LOAD"), QStringLiteral("訊息%1").arg(i),
+                 QStringLiteral("備註%1").arg(i),
+                 QStringLiteral("2024/01/%1 10:11:12").arg(i, 2, 10, QLatin1Char('0')),
+                 i == 12 ? QVariant(QStringLiteral("LOGIN")) : QVariant()});
     }
     void TearDown() override
     {
@@ -61,8 +63,10 @@ protected:
         // The browser is active again once the dialog is gone.
         w.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w))
-            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString() : "none")
-            << " modal " << (QApplication::activeModalWidget() ? "yes" : "no") << " visible " << w.isVisible();
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : "none")
+            << " modal " << (QApplication::activeModalWidget() ? "yes" : "no") << " visible "
+            << w.isVisible();
     }
     static QString column(const FlexGrid& g, int col)
     {
@@ -83,7 +87,8 @@ TEST_P(AuditBrowser, OpensEmptyAndQueriesThroughItsDialog)
     auto w = open<fmQZ0104>();
     EXPECT_EQ(stateOf(*w), QStringLiteral("INITMODE on=Query edit= grid=on page=0"));
     EXPECT_EQ(w->fgList->Rows(), 1);
-    EXPECT_EQ(cells(*w->fgList, 0), QStringLiteral("記錄序號|作業人員|作業電腦|程式代號|作業別|記錄訊息說明|備註|建檔日期"));
+    EXPECT_EQ(cells(*w->fgList, 0),
+              QStringLiteral("記錄序號|作業人員|作業電腦|程式代號|作業別|記錄訊息說明|備註|建檔日期"));
     for (QPushButton* b : {w->cmdAddnew, w->cmdUpdate, w->cmdDelete})
         EXPECT_TRUE(b->isHidden()) << b->objectName().toStdString();
     EXPECT_TRUE(w->txtUserID->text().isEmpty());
@@ -94,8 +99,9 @@ TEST_P(AuditBrowser, OpensEmptyAndQueriesThroughItsDialog)
     EXPECT_EQ(state(*w), QStringLiteral("INITMODE on=Query edit= grid=on page=0 focus=cmdQuery"));
 
     query(*w, QStringLiteral("ab"));
-    EXPECT_EQ(state(*w), QStringLiteral("BROWSEMODE on=Query,Print,Browse,First,Previous,Next,Last edit= grid=on "
-                                        "page=1 focus=fgList"));
+    EXPECT_EQ(state(*w),
+              QStringLiteral("BROWSEMODE on=Query,Print,Browse,First,Previous,Next,Last edit= grid=on "
+                             "page=1 focus=fgList"));
     ASSERT_EQ(w->fgList->Rows(), 7);
     EXPECT_EQ(w->fgList->Cols(), 9);
     EXPECT_EQ(w->fgList->TextMatrix(0, 8), QString()) << "the Action column has no caption";
@@ -112,7 +118,8 @@ TEST_P(AuditBrowser, OpensEmptyAndQueriesThroughItsDialog)
     EXPECT_EQ(w->txtAction->text(), QStringLiteral("LOAD"));
     EXPECT_EQ(w->txtRemark->toPlainText(), QStringLiteral("訊息1"));
     EXPECT_EQ(w->txtFileDate->text(), w->fgList->TextMatrix(1, 7));
-    EXPECT_TRUE(w->txtFileDate->text().contains(QStringLiteral("10:11:12"))) << w->txtFileDate->text().toStdString();
+    EXPECT_TRUE(w->txtFileDate->text().contains(QStringLiteral("10:11:12")))
+        << w->txtFileDate->text().toStdString();
     for (QLineEdit* b : {w->txtRNo, w->txtUserID, w->txtFileDate})
         EXPECT_TRUE(b->isReadOnly());
 

@@ -23,8 +23,9 @@ protected:
         QStringList marks;
         for (int i = 0; i < columns.size(); ++i)
             marks << QStringLiteral("?");
-        cnn->Execute(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
-                     values);
+        cnn->Execute(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(','), marks.join(',')),
+            values);
     }
     // VK: a menu of three items (one whose program is missing, one whose program is of another
     // system's, one with a name and ID longer than their columns), a menu with a caption longer
@@ -32,17 +33,20 @@ protected:
     void seed()
     {
         add(QStringLiteral("QZ_APSYS"),
-            {"APID", "APName", "DBServer", "DBName", "ADOCntStr", "DBPWD", "ClientPath", "Remark", "FileDate"},
+            {"APID", "APName", "DBServer", "DBName", "ADOCntStr", "DBPWD", "ClientPath", "Remark",
+             "FileDate"},
             {QStringLiteral("VK"), QStringLiteral("門市系統"), QStringLiteral("srv"), QStringLiteral("VKDB"),
-             QStringLiteral("Provider=X"), QStringLiteral("SECRETPWD"), QStringLiteral("C:\\VK"), QStringLiteral("備註"),
-             QStringLiteral("2024/01/02 03:04:05")});
+             QStringLiteral("Provider=X"), QStringLiteral("SECRETPWD"), QStringLiteral("C:\\VK"),
+             QStringLiteral("備註"), QStringLiteral("2024/01/02 03:04:05")});
         add(QStringLiteral("QZ_APSYS"), {"APID", "APName", "DBPWD", "FileDate"},
             {QStringLiteral("ZEL"), QStringLiteral("總部"), QStringLiteral("SECRETPWD"),
              QStringLiteral("2024/01/02 03:04:05")});
-        add(QStringLiteral("QZ_MENU"), {"APID", "MenuNo", "Caption"}, {QStringLiteral("VK"), 1, QStringLiteral("門市作業")});
+        add(QStringLiteral("QZ_MENU"), {"APID", "MenuNo", "Caption"},
+            {QStringLiteral("VK"), 1, QStringLiteral("門市作業")});
         add(QStringLiteral("QZ_MENU"), {"APID", "MenuNo", "Caption"},
             {QStringLiteral("VK"), 2, QStringLiteral("一二三四五六七八九十一")});
-        const char* items[][2] = {{"3", "ABCDEFGHIJKLMNOPQ"}, {"1", "VK0101"}, {"2", "GONE"}, {"4", "ZELONLY"}};
+        const char* items[][2] = {
+            {"3", "ABCDEFGHIJKLMNOPQ"}, {"1", "VK0101"}, {"2", "GONE"}, {"4", "ZELONLY"}};
         for (const auto& it : items)
             add(QStringLiteral("QZ_MENUITEM"), {"APID", "MenuNo", "ItemNo", "ProgID"},
                 {QStringLiteral("VK"), 1, QString::fromLatin1(it[0]).toInt(), QString::fromLatin1(it[1])});
@@ -71,10 +75,18 @@ protected:
     static QStringList head(const QString& id, const QString& name, const QString& db, const QString& folder,
                             const QString& remark, const QString& date)
     {
-        return {QString(), QString(), QStringLiteral("系統選單列表"), QString(), QString(),
-                QStringLiteral("        系統代號: ") + id, QStringLiteral("        系統名稱: ") + name,
-                QStringLiteral("      資料庫名稱: ") + db, QStringLiteral("        工作目錄: ") + folder,
-                QStringLiteral("        備註說明: ") + remark, QStringLiteral("        建檔日期: ") + date, QString(),
+        return {QString(),
+                QString(),
+                QStringLiteral("系統選單列表"),
+                QString(),
+                QString(),
+                QStringLiteral("        系統代號: ") + id,
+                QStringLiteral("        系統名稱: ") + name,
+                QStringLiteral("      資料庫名稱: ") + db,
+                QStringLiteral("        工作目錄: ") + folder,
+                QStringLiteral("        備註說明: ") + remark,
+                QStringLiteral("        建檔日期: ") + date,
+                QString(),
                 QString(),
                 sp(10) + QStringLiteral("選單標題") + sp(12) + QStringLiteral("作業項目") + sp(28) +
                     QStringLiteral("程式代號") + sp(6)};
@@ -110,7 +122,8 @@ TEST_P(MenuListing, ListingFileHasItsFixedColumns)
                                 QStringLiteral("C:\\VK"), QStringLiteral("備註"), date);
     expected << QString() << sp(10) + QStringLiteral("門市作業") + sp(12)
              << sp(30) + QStringLiteral("日結作業") + sp(28) + QStringLiteral("VK0101") + sp(8)
-             << sp(30) + QStringLiteral("一二三四五六七八九十一二三四五六七八") + QStringLiteral("ABCDEFGHIJKLMN")
+             << sp(30) + QStringLiteral("一二三四五六七八九十一二三四五六七八") +
+                    QStringLiteral("ABCDEFGHIJKLMN")
              << QString() << sp(10) + QStringLiteral("一二三四五六七八九十");
     EXPECT_EQ(bytesOf(QDir(programFolder).filePath(QStringLiteral("Export.txt"))), crlf(expected));
     EXPECT_TRUE(services.rec.boxes.isEmpty());
@@ -121,8 +134,8 @@ TEST_P(MenuListing, ListingFileHasItsFixedColumns)
     w->cmdSaveFile->click();
     w->fgList->setRow(2);
     w->cmdSaveFile->click();
-    const QByteArray zel = crlf(head(QStringLiteral("ZEL"), QStringLiteral("總部"), QString(), QString(), QString(),
-                                     w->fgList->TextMatrix(2, 9)));
+    const QByteArray zel = crlf(head(QStringLiteral("ZEL"), QStringLiteral("總部"), QString(), QString(),
+                                     QString(), w->fgList->TextMatrix(2, 9)));
     EXPECT_EQ(bytesOf(path), zel);
 
     // A listing whose statement fails leaves the file as it was.
@@ -143,7 +156,8 @@ TEST_P(MenuListing, ListingFileHasItsFixedColumns)
     w->fgList->setRow(1);
     w->cmdSaveFile->click();
     EXPECT_EQ(bytesOf(path), crlf(expected)) << "the system as loaded, its menus as they are now";
-    const QString fmt = QDir(programFolder).filePath(QStringLiteral("Fg") + programName() + QStringLiteral(".Fmt"));
+    const QString fmt =
+        QDir(programFolder).filePath(QStringLiteral("Fg") + programName() + QStringLiteral(".Fmt"));
     writeAnsiText(fmt, QStringLiteral("x"));
     w->mnuFGReset->trigger();
     EXPECT_FALSE(QFile::exists(fmt));
@@ -184,12 +198,18 @@ TEST_P(MenuListing, PrintedListingReadsBackFromItsPage)
     EXPECT_EQ(header, QStringLiteral("系統選單列表"));
     EXPECT_EQ(progID, QStringLiteral("QZ0501"));
     // The listing's texts, in the order printed (the page frame's own texts around them).
-    const QStringList listing{QStringLiteral("系統代號: VK, 名稱: 門市系統"), QStringLiteral("工作目錄: C:\\VK"),
-                              QStringLiteral("備註說明: 備註 程式數(2)"), QStringLiteral("選單標題"),
-                              QStringLiteral("作業項目"), QStringLiteral("程式代號"), QStringLiteral("門市作業"),
-                              QStringLiteral("日結作業"), QStringLiteral("VK0101"),
+    const QStringList listing{QStringLiteral("系統代號: VK, 名稱: 門市系統"),
+                              QStringLiteral("工作目錄: C:\\VK"),
+                              QStringLiteral("備註說明: 備註 程式數(2)"),
+                              QStringLiteral("選單標題"),
+                              QStringLiteral("作業項目"),
+                              QStringLiteral("程式代號"),
+                              QStringLiteral("門市作業"),
+                              QStringLiteral("日結作業"),
+                              QStringLiteral("VK0101"),
                               QStringLiteral("一二三四五六七八九十一二三四五六七八九十"),
-                              QStringLiteral("ABCDEFGHIJKLMNOPQ"), QStringLiteral("一二三四五六七八九十一")};
+                              QStringLiteral("ABCDEFGHIJKLMNOPQ"),
+                              QStringLiteral("一二三四五六七八九十一")};
     int at = 0;
     for (const QString& t : texts)
         if (at < listing.size() && t.trimmed() == listing[at])
