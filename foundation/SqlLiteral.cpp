@@ -159,6 +159,15 @@ SqlValueList splitTableTextLine(const QString& line)
     return values;
 }
 
+bool endsInsideTextLiteral(QStringView line)
+{
+    bool inText = false;
+    for (QChar c : line)
+        if (c == QLatin1Char('\''))
+            inText = !inText;
+    return inText;
+}
+
 QString joinSqlValues(const SqlValueList& values)
 {
     QString s;

@@ -39,6 +39,11 @@ using SqlValueList = QVector<SqlValue>;
 // Throws zel::Error naming the field (1-based) when a field is no literal.
 SqlValueList splitTableTextLine(const QString& line);
 
+// True when the line ends inside a text literal: an apostrophe opened a text (outside one, at
+// any place) that no apostrophe closes before the end. Such a line of a table text file goes on
+// on the next line (the text holds a line break).
+bool endsInsideTextLiteral(QStringView line);
+
 // The values joined by "," as they go into an INSERT statement.
 QString joinSqlValues(const SqlValueList& values);
 

@@ -3,6 +3,7 @@
 #include "foundation/SqlLiteral.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
+#include "platform/AnsiCodec.h"
 #include "platform/FlexGrid.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
@@ -185,6 +186,25 @@ void appendTextLiteral(QString& out, QStringView s)
     out += QLatin1Char('\'');
 }
 
+// A text as it is stored, appended as a literal: nothing trimmed, apostrophes doubled, line
+// breaks as they stand. A character that the code page cannot hold would come back as another
+// one, so it fails the file instead.
+void appendExactTextLiteral(QString& out, QStringView s)
+{
+    bool ok = true;
+    ansi::encode(s.toString(), &ok);
+    if (!ok)
+        throw Error(QStringLiteral("The text %1 holds a character that the ANSI code page cannot hold")
+                        .arg(s.left(40).toString()));
+    out += QLatin1Char('\'');
+    for (QChar c : s) {
+        out += c;
+        if (c == QLatin1Char('\''))
+            out += c;
+    }
+    out += QLatin1Char('\'');
+}
+
 QString dateField(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
@@ -209,9 +229,19 @@ QString dateField(const QVariant& v)
     return QuotStr(dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
 }
 
-QString fieldLiteral(const Recordset& rs, int index)
+QString fieldLiteral(const Recordset& rs, int index, bool exact)
 {
     const int type = rs.fieldInfo(index).type;
+    if (exact) {
+        const QVariant v = rs.value(index);
+        if (!v.isValid() || v.isNull())
+            return QStringLiteral("NULL");
+        if (isTextType(type)) {
+            QString out;
+            appendExactTextLiteral(out, v.toString());
+            return out;
+        }
+    }
     if (isTextType(type))
         return QuotVar(rs.value(index)).toString();
     if (isDateType(type))
@@ -239,14 +269,15 @@ QString headerLine(const Recordset& rs, int first)
     return parts.join(QLatin1Char(','));
 }
 
-// The rows from the current record to the end.
-void writeRows(AnsiLineWriter& out, Recordset& rs, int first)
+// The rows from the current record to the end; exact: every value as stored (see
+// TableTextFileOptions::exactValues).
+void writeRows(AnsiLineWriter& out, Recordset& rs, int first, bool exact = false)
 {
     QStringList parts;
     for (; !rs.EOF_(); rs.MoveNext()) {
         parts.clear();
         for (int i = first; i < rs.FieldCount(); ++i)
-            parts.append(fieldLiteral(rs, i));
+            parts.append(fieldLiteral(rs, i, exact));
         out.writeLine(parts.join(QLatin1Char(',')));
     }
 }
@@ -361,8 +392,8 @@ public:
     virtual int fieldCount() const = 0;
     // The column line, without a first column RNo.
     virtual QString header() const = 0;
-    // The batch's rows, as SaveRST2CSV writes them.
-    virtual void writeRows(AnsiLineWriter& out) = 0;
+    // The batch's rows, as SaveRST2CSV writes them (exact: every value as stored).
+    virtual void writeRows(AnsiLineWriter& out, bool exact) = 0;
 };
 
 // Result sets lent by `next`, each valid until the next call; null ends.
@@ -378,7 +409,10 @@ public:
     bool hasRows() const override { return m_rs && !m_rs->EOF_(); }
     int fieldCount() const override { return m_rs->FieldCount(); }
     QString header() const override { return headerLine(*m_rs, firstWrittenField(*m_rs)); }
-    void writeRows(AnsiLineWriter& out) override { zel::writeRows(out, *m_rs, firstWrittenField(*m_rs)); }
+    void writeRows(AnsiLineWriter& out, bool exact) override
+    {
+        zel::writeRows(out, *m_rs, firstWrittenField(*m_rs), exact);
+    }
 
 private:
     std::function<Recordset*()> m_next;
@@ -401,7 +435,7 @@ bool writeInPlace(RowBatches& batches, const QString& targetPath, const TableTex
                                 .arg(batches.fieldCount())
                                 .arg(fields)
                                 .arg(targetPath));
-            batches.writeRows(file->out());
+            batches.writeRows(file->out(), options.exactValues);
         } while (batches.next());
         file->close();
     } catch (...) {
@@ -603,10 +637,10 @@ struct TableTextQuery::Impl : RowBatches
             return headerLine(*batch, firstWrittenField(*batch));
         return names.mid(first).join(QLatin1Char(','));
     }
-    void writeRows(AnsiLineWriter& out) override
+    void writeRows(AnsiLineWriter& out, bool exact) override
     {
         if (!pg) {
-            zel::writeRows(out, *batch, firstWrittenField(*batch));
+            zel::writeRows(out, *batch, firstWrittenField(*batch), exact);
             return;
         }
         const int rows = PQntuples(res);
@@ -617,7 +651,7 @@ struct TableTextQuery::Impl : RowBatches
             for (int f = first; f < fields; ++f) {
                 if (f > first)
                     lines += QLatin1Char(',');
-                appendPgLiteral(lines, r, f);
+                appendPgLiteral(lines, r, f, exact);
             }
             lines += QLatin1String("\r\n");
             if (lines.size() >= kBlockChars) {
@@ -630,9 +664,17 @@ struct TableTextQuery::Impl : RowBatches
     }
 
     // The literal of one value as fieldLiteral writes it for the same value in a result set.
-    void appendPgLiteral(QString& line, int r, int f) const
+    void appendPgLiteral(QString& line, int r, int f, bool asStored) const
     {
         const int type = types[f];
+        if (asStored && PQgetisnull(res, r, f)) {
+            line += QStringLiteral("NULL");
+            return;
+        }
+        if (asStored && isTextType(type)) {
+            appendExactTextLiteral(line, QString::fromUtf8(PQgetvalue(res, r, f), PQgetlength(res, r, f)));
+            return;
+        }
         if (PQgetisnull(res, r, f)) {
             if (isTextType(type))
                 line += QStringLiteral("''");
@@ -660,9 +702,9 @@ struct TableTextQuery::Impl : RowBatches
             line += QLatin1String(v, len);
             return;
         }
-        const QString exact = QString::fromLatin1(v, len);
+        const QString digits = QString::fromLatin1(v, len);
         line += numberLiteral(
-            exact, [&exact] { return exact.toDouble(); }, type);
+            digits, [&digits] { return digits.toDouble(); }, type);
     }
 
     Connection& cnn;
@@ -1440,16 +1482,33 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
     loader.m_failFast = options.failFast && cnn.transactionDepth() > 0;
     long lines = 0;
     int lineNo = 1;
-    while (reader.readLine(line)) {
+    QString lineEnd;
+    while (reader.readLine(line, &lineEnd)) {
         ++lineNo;
         ++lines;
+        const int rowLine = lineNo; // a row that runs over line ends is told by its first line
         SqlValueList values;
-        try {
-            values = splitTableTextLine(line);
-        } catch (...) {
+        std::exception_ptr refused;
+        for (;;) {
+            try {
+                values = splitTableTextLine(line);
+                refused = nullptr;
+                break;
+            } catch (...) {
+                refused = std::current_exception();
+            }
+            // A text in apostrophes that is still open at the line end goes on on the next
+            // line, with the line break as the file has it.
+            QString next, nextEnd;
+            if (!endsInsideTextLiteral(line) || lineEnd.isEmpty() || !reader.readLine(next, &nextEnd))
+                break;
+            line += lineEnd + next;
+            lineEnd = nextEnd;
+            ++lineNo;
+        }
+        if (refused) {
             // The rows before the refused line go in first; a line among them that the database
             // refuses is the first failure of the file.
-            const std::exception_ptr refused = std::current_exception();
             if (loader.m_failFast)
                 loader.finish();
             else
@@ -1457,7 +1516,7 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
             try {
                 std::rethrow_exception(refused);
             } catch (...) {
-                rethrowForLine(lineNo, filePath);
+                rethrowForLine(rowLine, filePath);
             }
         }
         for (qsizetype k = skipped.size() - 1; k >= 0; --k)
@@ -1465,7 +1524,7 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
                 values.remove(skipped[k]);
         if (options.yieldPerBatch && loader.addSends())
             sys().processEvents();
-        loader.add(lineNo, std::move(values));
+        loader.add(rowLine, std::move(values));
     }
     loader.flush();
     reader.close();

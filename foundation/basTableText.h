@@ -29,6 +29,12 @@ struct TableTextFileOptions
     // Readable and writable by its owner only, from the moment it is made (a dump that holds
     // enciphered passwords).
     bool ownerOnly = false;
+    // Every value exactly as stored, so that a load gives it back unchanged (a dump of tables
+    // that must come back as they were): a null of any type as NULL, a text with nothing
+    // trimmed and its line breaks as they stand (the loader reads a text that runs over a line
+    // end as one value). A text that the ANSI code page cannot hold fails the file. Otherwise
+    // the values are SaveRST2CSV's (texts trimmed, a null text '', a null number 0).
+    bool exactValues = false;
 };
 
 // Writes the table text file that SaveRST2CSV writes, under a temporary name in the target's

@@ -998,7 +998,15 @@ void FlexGrid::setFontSize(double points)
     QFont f = font();
     f.setPointSizeF(points);
     setFont(f);
-    verticalHeader()->setDefaultSectionSize(QFontMetrics(f).height() + 6);
+    verticalHeader()->setDefaultSectionSize(
+        std::max(QFontMetrics(f).height() + 6, twipsToPixels(m_rowHeightMin)));
+}
+
+void FlexGrid::setRowHeightMin(int twips)
+{
+    m_rowHeightMin = std::max(0, twips);
+    verticalHeader()->setDefaultSectionSize(
+        std::max(QFontMetrics(font()).height() + 6, twipsToPixels(m_rowHeightMin)));
 }
 
 // --- events ----------------------------------------------------------------------------------

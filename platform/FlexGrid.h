@@ -201,6 +201,10 @@ public:
     void setTag(const QString& tag) { m_tag = tag; }
     double FontSize() const;
     void setFontSize(double points);
+    // The least height of a data row in twips (0: as the font needs); rows of a height of
+    // their own keep it.
+    int RowHeightMin() const { return m_rowHeightMin; }
+    void setRowHeightMin(int twips);
 
     // --- output -------------------------------------------------------------------------------
     // Every row (fixed rows included) as one line of CP950 text ending in CR LF: comma text
@@ -299,6 +303,7 @@ private:
     bool m_explorerSort = false;
     bool m_explorerMove = false;
     QString m_tag;
+    int m_rowHeightMin = 0;
     int m_sortCol = -1;
     bool m_sortDescending = false;
     // The open cell editor and its cell.

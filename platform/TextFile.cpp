@@ -168,6 +168,11 @@ void AnsiLineReader::open(const QString& path)
 
 bool AnsiLineReader::readLine(QString& line)
 {
+    return readLine(line, nullptr);
+}
+
+bool AnsiLineReader::readLine(QString& line, QString* lineEnd)
+{
     if (!d->file.isOpen())
         return false;
     qsizetype searchFrom = d->pos;
@@ -175,6 +180,9 @@ bool AnsiLineReader::readLine(QString& line)
         const qsizetype nl = d->buffer.indexOf('\n', searchFrom);
         if (nl >= 0) {
             line = decodeLine(d->decoder, d->buffer.constData() + d->pos, nl - d->pos);
+            if (lineEnd)
+                *lineEnd = nl > d->pos && d->buffer.at(nl - 1) == '\r' ? QStringLiteral("\r\n")
+                                                                      : QStringLiteral("\n");
             d->pos = nl + 1;
             return true;
         }
@@ -183,6 +191,10 @@ bool AnsiLineReader::readLine(QString& line)
             if (d->pos >= d->buffer.size())
                 return false;
             line = decodeLine(d->decoder, d->buffer.constData() + d->pos, d->buffer.size() - d->pos);
+            if (lineEnd) {
+                // A last line's trailing CR, dropped from the line, is all there is of its end.
+                *lineEnd = d->buffer.endsWith('\r') ? QStringLiteral("\r") : QString();
+            }
             d->pos = d->buffer.size();
             return true;
         }

@@ -28,6 +28,9 @@ public:
     void open(const QString& path); // throws Error
     // The next line without its CR LF; false at the end of the file.
     bool readLine(QString& line);
+    // The same, with the line end that followed the line as it stands in the file: "\r\n",
+    // "\n", or for a last line without LF "\r" when it ended in one, else empty.
+    bool readLine(QString& line, QString* lineEnd);
     void close();
 
 private:

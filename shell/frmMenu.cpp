@@ -3,6 +3,9 @@
 #include "admin/fmAPMenu.h"
 #include "admin/fmGrpRight.h"
 #include "admin/fmGrpUser.h"
+#include "auditlog/fmLoadAP.h"
+#include "auditlog/fmQZ0104.h"
+#include "auditlog/fmQZ0501.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -339,11 +342,21 @@ void frmMenu::buildMenuBar()
     connect(mnu0302, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("mnu0302_Click"), [&] { fmQZ_PROG::ShowForm(this); });
     });
+    // The audit-log browser stands beside the main window, without an owner; the menu registry
+    // transfer and the menu listing are modal over it.
+    connect(mnu0104, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("frmMenu_mnu0104_Click"), [&] { fmQZ0104::ShowForm(); });
+    });
+    connect(mnu0303, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("mnu0303_Click"), [&] { fmLoadAP::ShowForm(this); });
+    });
+    connect(mnu0501, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("frmMenu_mnu0501_Click"), [&] { fmQZ0501::ShowForm(this); });
+    });
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
-    for (QAction* a : {mnuUpdSys, mnu0104, mnu0303, mnuBackup, mnuClearZELData,
-                       mnuClearDataByMonth, mnu0501, mnu0502})
+    for (QAction* a : {mnuUpdSys, mnuBackup, mnuClearZELData, mnuClearDataByMonth, mnu0502})
         stub(a);
 }
 

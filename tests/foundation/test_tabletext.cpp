@@ -619,3 +619,75 @@ TEST_F(TableTextBase, RoundTripFromSQLiteToPostgreSQL)
 }
 
 } // namespace
+
+// Values written exactly as stored come back from a load unchanged, through COPY and through
+// the prepared statement: blanks at both ends, line breaks of every kind inside a text (the
+// row then runs over several lines of the file), commas, "#" after a comma, apostrophes,
+// Chinese, nulls of every type and the empty text. The file's other rows are not disturbed, a
+// refused row is named by the line where it starts, and a text the code page cannot hold fails
+// the file instead of coming back as another character.
+TEST_P(LoaderTest, ExactValuesComeBackUnchangedOverLineEnds)
+{
+    const QStringList hostile{
+        QStringLiteral("  both ends  "), QStringLiteral("a\rb"), QStringLiteral("a\nb"),
+        QStringLiteral("a\r\nb"),        QStringLiteral("\r\nlead and trail\n"), QStringLiteral(","),
+        QStringLiteral(",,"),            QStringLiteral(",#"), QStringLiteral("#"),
+        QStringLiteral("'"),             QStringLiteral("it's ,#x'',,"), QStringLiteral("中文 密碼\r"),
+        QString(""),                     QString()};
+    cnn->Execute(QStringLiteral("CREATE TABLE x (K integer, V varchar(60), N integer, D %1)")
+                     .arg(isPg() ? QStringLiteral("timestamp") : QStringLiteral("DATETIME")));
+    for (int i = 0; i < hostile.size(); ++i)
+        cnn->Execute(QStringLiteral("INSERT INTO x (K, V, N, D) VALUES (?, ?, ?, ?)"),
+                     {i, hostile[i].isNull() ? QVariant() : QVariant(hostile[i]),
+                      i % 3 == 0 ? QVariant() : QVariant(i), i % 2 == 0 ? QVariant() : QVariant(QStringLiteral("2024/02/29 23:59:58"))});
+    const QString path = file(QStringLiteral("x.txt"));
+    {
+        RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT K, V, N, D FROM x ORDER BY K"));
+        TableTextFileOptions exact;
+        exact.exactValues = true;
+        ASSERT_TRUE(saveTableTextInPlace(*rs, path, exact)) << lastBox().toStdString();
+    }
+    // The same table written the usual way is what it always was: texts trimmed, nulls '' and 0.
+    {
+        RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT K, V, N FROM x WHERE K = 0 OR K = 13"));
+        ASSERT_TRUE(saveTableTextInPlace(*rs, file(QStringLiteral("usual.txt"))));
+        EXPECT_EQ(readAnsiText(file(QStringLiteral("usual.txt"))).toUpper(),
+                  QStringLiteral("K,V,N\r\n0,'BOTH ENDS',0\r\n13,'',13\r\n"));
+    }
+    EXPECT_TRUE(readAnsiText(path).contains(QStringLiteral("2,'a\nb',2,NULL\r\n3,'a\r\nb',NULL,'2024/02/29 23:59:58'")))
+        << readAnsiText(path).toStdString();
+
+    cnn->Execute(QStringLiteral("DELETE FROM x"));
+    long n = 0;
+    ASSERT_TRUE(LoadTextToDB(path, QStringLiteral("x"), cnn, n)) << lastBox().toStdString();
+    EXPECT_EQ(n, hostile.size());
+    RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT K, V, N, D FROM x ORDER BY K"));
+    for (int i = 0; i < hostile.size(); ++i, rs->MoveNext()) {
+        ASSERT_FALSE(rs->EOF_());
+        EXPECT_EQ(rs->value(0).toInt(), i);
+        EXPECT_EQ(rs->value(1).isNull(), hostile[i].isNull()) << i;
+        EXPECT_EQ(rs->value(1).toString(), hostile[i]) << i;
+        EXPECT_EQ(rs->value(2).isNull(), i % 3 == 0) << i;
+        EXPECT_EQ(rs->value(3).isNull(), i % 2 == 0) << i;
+    }
+
+    // A row that runs over lines and is refused is named by its first line.
+    writeLines(file(QStringLiteral("bad.txt")), {"K,V,N,D", "1,'one',1,NULL", "2,'two", "lines',2,NULL",
+                                                 "3,'three", "lines',x,NULL"});
+    cnn->Execute(QStringLiteral("DELETE FROM x"));
+    EXPECT_FALSE(LoadTextToDB(file(QStringLiteral("bad.txt")), QStringLiteral("x"), cnn, n));
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 5 of"))) << lastBox().toStdString();
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT V FROM x WHERE K = 2")), QStringLiteral("two\r\nlines"));
+    // An open text at the end of the file is refused at its row's line.
+    writeLines(file(QStringLiteral("open.txt")), {"K,V,N,D", "1,'one',1,NULL", "2,'never", "closed"});
+    EXPECT_FALSE(LoadTextToDB(file(QStringLiteral("open.txt")), QStringLiteral("x"), cnn, n));
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 3 of"))) << lastBox().toStdString();
+
+    // A character outside the code page fails the exact file and leaves no file behind.
+    cnn->Execute(QStringLiteral("INSERT INTO x (K, V) VALUES (9, ?)"), {QStringLiteral("emoji \U0001F600")});
+    RecordsetPtr bad = cnn->OpenRecordset(QStringLiteral("SELECT K, V FROM x WHERE K = 9"));
+    TableTextFileOptions exact;
+    exact.exactValues = true;
+    EXPECT_FALSE(saveTableTextInPlace(*bad, file(QStringLiteral("emoji.txt")), exact));
+    EXPECT_FALSE(QFile::exists(file(QStringLiteral("emoji.txt"))));
+}

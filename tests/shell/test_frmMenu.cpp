@@ -5,6 +5,7 @@
 #include "platform/FlexGrid.h"
 #include "shell/frmMenu.h"
 #include "ddload/fmLoadDDFile.h"
+#include "auditlog/fmQZ0104.h"
 #include "dialogs/RecordFormBase.h"
 #include "support/ModalHelper.h"
 
@@ -200,7 +201,9 @@ TEST_P(MenuTreeTest, RegistryWindowsOpenModallyOverTheMainWindow)
     };
     for (const Entry& e : {Entry{menu->mnu0101, "zel::fmQZ0101", "fmQZ0101"},
                            Entry{menu->mnu0301, "zel::fmQZ0301", "fmQZ0301"},
-                           Entry{menu->mnu0302, "zel::fmQZ_PROG", "fmQZ_PROG"}}) {
+                           Entry{menu->mnu0302, "zel::fmQZ_PROG", "fmQZ_PROG"},
+                           Entry{menu->mnu0303, "zel::fmLoadAP", "fmLoadAP"},
+                           Entry{menu->mnu0501, "zel::fmQZ0501", "fmQZ0501"}}) {
         for (int use = 0; use < 2; ++use) {
             QPointer<QWidget> shown;
             whenModalShownOf(e.className, [&](QWidget* d) {
@@ -208,7 +211,7 @@ TEST_P(MenuTreeTest, RegistryWindowsOpenModallyOverTheMainWindow)
                 EXPECT_EQ(d->parentWidget(), menu.get()) << e.caption;
                 EXPECT_TRUE(d->isModal());
                 EXPECT_EQ(d->windowTitle(), QString::fromLatin1(e.caption));
-                static_cast<RecordFormBase*>(d)->cmdExit->click();
+                static_cast<FormChrome*>(d)->cmdExit->click();
             });
             e.action->trigger();
             ASSERT_TRUE(shown) << e.caption;
@@ -217,6 +220,35 @@ TEST_P(MenuTreeTest, RegistryWindowsOpenModallyOverTheMainWindow)
             EXPECT_TRUE(shown.isNull()) << e.caption << ": unloaded once closed";
         }
     }
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+}
+
+// The audit-log browser stands beside the main window, without an owner and without waiting;
+// chosen again it is the same window with its list as it was; closed, the next use loads it
+// afresh.
+TEST_P(MenuTreeTest, AuditLogBrowserIsOneWindowBesideTheMainWindow)
+{
+    menu->show();
+    menu->mnu0104->trigger();
+    ASSERT_TRUE(fmQZ0104::isLoaded());
+    QPointer<fmQZ0104> first(&fmQZ0104::ShowForm());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    first->fgList->setRows(3);
+    first->fgList->setTextMatrix(2, 1, QStringLiteral("kept"));
+    menu->mnu0104->trigger();
+    EXPECT_EQ(&fmQZ0104::ShowForm(), first.data());
+    EXPECT_EQ(first->fgList->TextMatrix(2, 1), QStringLiteral("kept"));
+    first->cmdExit->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    menu->mnu0104->trigger();
+    ASSERT_TRUE(fmQZ0104::isLoaded());
+    EXPECT_EQ(fmQZ0104::ShowForm().fgList->Rows(), 1);
+    fmQZ0104::ShowForm().cmdExit->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
 }
 
