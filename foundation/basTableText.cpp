@@ -845,13 +845,13 @@ bool TableCsvFile::writeSection(const QString& table, const QStringList& columns
     for (; !rs.EOF_(); rs.MoveNext()) {
         parts.clear();
         for (int i = 0; i < rs.FieldCount(); ++i) {
-            QString literal = fieldLiteral(rs, i);
+            QString literal = fieldLiteral(rs, i, false);
             // The format has no quoting: a comma or a line break would split the row for every
             // reader of the file.
             if (literal.contains(QLatin1Char(',')) || literal.contains(QLatin1Char('\r')) ||
                 literal.contains(QLatin1Char('\n')))
                 throw TableCsvValueError(table, columns.at(i), columns.at(0),
-                                         i == 0 ? literal : fieldLiteral(rs, 0));
+                                         i == 0 ? literal : fieldLiteral(rs, 0, false));
             parts.append(std::move(literal));
         }
         out.writeLine(parts.join(QLatin1Char(',')));
