@@ -20,6 +20,7 @@
 //                                 sql/, the stores 001 .. N in STORE and the store system's row in
 //                                 QZ_APSYS; prints the headquarters ADO connection string
 //   bench_ddload --drop-site NAME STORES   drops them again
+#include "BenchPg.h"
 #include "ddload/DDFileText.h"
 #include "ddload/fmLoadDDFile.h"
 #include "foundation/basADODB.h"
@@ -43,6 +44,7 @@
 #include <sys/resource.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 int runFullLoad(int argc, char** argv);
 
@@ -55,30 +57,7 @@ __attribute__((weak)) int runFullLoad(int, char**)
 
 namespace {
 
-QString attr(const QString& conninfo, const QString& key, const QString& fallback)
-{
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(key + QLatin1Char('=')))
-            return p.mid(key.size() + 1);
-    return fallback;
-}
 
-bool pgRun(const QString& conninfo, const QString& sql)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
 // libpq connection parameters of a PostgreSQL ADO connection string; empty for other kinds.
 QString conninfoOf(const QString& ado)
@@ -108,13 +87,6 @@ QString csvLine(const QStringList& fields)
             out << v.text.trimmed();
     }
     return out.join(QLatin1Char(','));
-}
-
-QString psqlProgram()
-{
-    return QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/psql"))
-               ? QStringLiteral("/usr/lib/postgresql/15/bin/psql")
-               : QStringLiteral("psql");
 }
 
 // A new database on the server (a libpq connection string of a superuser) with the tables of a

@@ -1,6 +1,7 @@
 #include "ddload/DDFileText.h"
 
 #include "foundation/Globals.h"
+#include "foundation/basBase.h"
 #include "foundation/basTableText.h"
 #include "platform/AdoConnection.h"
 #include "platform/Error.h"
@@ -303,6 +304,129 @@ void loadMenuSections(Connection& cnn, const QString& path, const QString& sourc
         throw;
     }
     reader.close();
+}
+
+namespace {
+
+// DDLoadRow as the creation scripts make it, in each dialect.
+QVector<LoaderSchemaObject> ddLoadRowObjects(DbKind kind)
+{
+    const QString t = kDDLoadRowTable;
+    const auto index = [&](const char* name, const char* columns) {
+        const QString n = QString::fromLatin1(name), c = QString::fromLatin1(columns);
+        if (kind == DbKind::SqlServer)
+            return LoaderSchemaObject{
+                t, n, true,
+                QStringLiteral("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'") + n +
+                    QStringLiteral("')\n  CREATE INDEX ") + n + QStringLiteral(" ON ") + t +
+                    QStringLiteral(" (") + c + QStringLiteral(");")};
+        return LoaderSchemaObject{t, n, true,
+                                  QStringLiteral("CREATE INDEX IF NOT EXISTS ") + n + QStringLiteral(" ON ") +
+                                      t + QStringLiteral(" (") + c + QStringLiteral(");")};
+    };
+    QString create;
+    switch (kind) {
+    case DbKind::PostgreSQL:
+        create = QStringLiteral("CREATE TABLE IF NOT EXISTS DDLoadRow (\n"
+                                "  RNo serial PRIMARY KEY,\n"
+                                "  StoreID varchar(20) NULL,\n"
+                                "  OPDate timestamp NULL,\n"
+                                "  TableName varchar(30) NULL,\n"
+                                "  RowNo integer NULL,\n"
+                                "  FileDate timestamp NULL DEFAULT now()\n"
+                                ");");
+        break;
+    case DbKind::SQLite:
+        create = QStringLiteral("CREATE TABLE IF NOT EXISTS DDLoadRow (\n"
+                                "  RNo INTEGER PRIMARY KEY,\n"
+                                "  StoreID VARCHAR(20) COLLATE NOCASE NULL,\n"
+                                "  OPDate DATETIME COLLATE ZELDATE NULL,\n"
+                                "  TableName VARCHAR(30) COLLATE NOCASE NULL,\n"
+                                "  RowNo INTEGER NULL,\n"
+                                "  FileDate DATETIME COLLATE ZELDATE NULL DEFAULT (strftime('%Y/%m/%d "
+                                "%H:%M:%S','now','localtime'))\n"
+                                ");");
+        break;
+    case DbKind::SqlServer:
+        create = QStringLiteral("IF OBJECT_ID(N'dbo.DDLoadRow', N'U') IS NULL\n"
+                                "CREATE TABLE DDLoadRow (\n"
+                                "  RNo int IDENTITY (1, 1) NOT NULL,\n"
+                                "  StoreID nvarchar(20) NULL,\n"
+                                "  OPDate datetime NULL,\n"
+                                "  TableName nvarchar(30) NULL,\n"
+                                "  RowNo int NULL,\n"
+                                "  FileDate datetime NULL DEFAULT getdate(),\n"
+                                "  CONSTRAINT [PK_DDLoadRow] PRIMARY KEY ([RNo])\n"
+                                ");");
+        break;
+    case DbKind::None:
+        return {};
+    }
+    return {LoaderSchemaObject{t, t, false, create}, index("idx_DDLoadRow1", "StoreID, OPDate"),
+            index("idx_DDLoadRow2", "TableName, RowNo")};
+}
+
+// The names of the connection's indexes, in lower case.
+QSet<QString> indexNames(Connection& cnn)
+{
+    QString sql;
+    switch (cnn.kind()) {
+    case DbKind::PostgreSQL:
+        sql = QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c JOIN pg_catalog.pg_namespace n ON "
+                             "n.oid = c.relnamespace WHERE c.relkind IN ('i', 'I') AND n.nspname = ANY "
+                             "(current_schemas(false))");
+        break;
+    case DbKind::SQLite:
+        sql = QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index'");
+        break;
+    case DbKind::SqlServer:
+        sql = QStringLiteral("SELECT name FROM sys.indexes WHERE name IS NOT NULL");
+        break;
+    case DbKind::None:
+        return {};
+    }
+    QSet<QString> out;
+    for (RecordsetPtr rs = cnn.OpenRecordset(sql); !rs->EOF_(); rs->MoveNext())
+        out.insert(rs->value(0).toString().toLower());
+    return out;
+}
+
+} // namespace
+
+QVector<LoaderSchemaObject> loaderSchemaObjects(DbKind kind, bool hq)
+{
+    Q_UNUSED(hq);
+    return ddLoadRowObjects(kind);
+}
+
+bool upgradeLoaderSchema(Connection& cnn, bool hq, const QString& procName)
+{
+    bool made = false;
+    runStep(OnError::Log, procName, [&] {
+        const QVector<LoaderSchemaObject> objects = loaderSchemaObjects(cnn.kind(), hq);
+        if (objects.isEmpty())
+            return;
+        QSet<QString> tables, indexes = indexNames(cnn);
+        for (const LoaderSchemaObject& o : objects) {
+            if (!tables.contains(o.table.toLower()) && cnn.tableExists(o.table))
+                tables.insert(o.table.toLower());
+            const bool present =
+                o.isIndex ? indexes.contains(o.name.toLower()) : tables.contains(o.name.toLower());
+            if (present)
+                continue;
+            // An index of a table that could not be made is left out.
+            if (o.isIndex && !tables.contains(o.table.toLower()))
+                continue;
+            runStep(OnError::Log, procName, [&] {
+                gSQL = o.statement;
+                cnn.Execute(gSQL);
+                made = true;
+                if (!o.isIndex)
+                    tables.insert(o.name.toLower());
+            });
+        }
+    });
+    return made;
 }
 
 const QVector<DDTxnTable>& ddTxnTables()

@@ -2,6 +2,7 @@
 // The value and name rules of the stores' daily files (TABLECSV files, customer and order
 // files) as the loaders of fmLoadDDFile read them.
 #include "foundation/SqlLiteral.h"
+#include "platform/AdoConnection.h"
 
 #include <QHash>
 #include <QSet>
@@ -34,8 +35,6 @@ QStringList splitDDColumnLine(const QString& line, bool trimQuotes);
 // Checks names against the columns that the target table has (letter case ignored); throws
 // zel::Error naming the first that is no plain name or that the table lacks.
 void checkDDColumns(const QStringList& columns, const QStringList& tableColumns, const QString& table);
-
-class Connection;
 
 // The tables of a database with their columns, read from the catalogue in one query
 // (PostgreSQL: the tables of the search path; SQLite: the file's tables), or table by table on
@@ -94,6 +93,24 @@ const DDTxnTable* ddTxnTable(QStringView name);
 // store-day deletes those rows and their records first, and the day clearing of every other
 // store-day leaves the recorded rows alone.
 inline const QString kDDLoadRowTable = QStringLiteral("DDLoadRow");
+
+// The loader's own tables and indexes, as the creation scripts make them, for a database made
+// before they existed: DDLoadRow with its indexes, in the headquarters (hq) and in a store
+// database. Each entry names the table or index it makes and holds the statement in the dialect
+// of the engine (SQL Server: one batch each), which a second run leaves as it is.
+struct LoaderSchemaObject
+{
+    QString table; // the table the object belongs to
+    QString name;  // the table itself, or the index
+    bool isIndex;
+    QString statement;
+};
+QVector<LoaderSchemaObject> loaderSchemaObjects(DbKind kind, bool hq);
+// Makes those of the connection's objects that its catalogue lacks, each statement on its own,
+// outside any transaction (the connection must have none open). A failure goes to the error log
+// under procName and the other objects are still made; the loader then works as without them.
+// True when something was made (the caller reads its catalogue again).
+bool upgradeLoaderSchema(Connection& cnn, bool hq, const QString& procName);
 
 // Loads a menu file, a file of TABLECSV sections, into the connection. Each section's marker
 // names its table, a plain name of a table the database holds; the table is emptied, then the

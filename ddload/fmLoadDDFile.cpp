@@ -485,10 +485,12 @@ QStringList storeDayDeletes(bool hq, const QString& store, const QDateTime& day,
                       QStringLiteral(" < ") + to;
         if (hq || t.storeInBoth)
             sql += QStringLiteral(" AND ") + t.storeColumn + QStringLiteral(" = ") + sid;
+        // Each row of the day is looked up in the records by the index on (TableName, RowNo): the
+        // records of a year of store-days are never read whole.
         if (ledger)
-            sql += QStringLiteral(" AND RNo NOT IN (SELECT RowNo FROM ") + kDDLoadRowTable +
-                   QStringLiteral(" WHERE TableName = ") + QuotStr(t.name) +
-                   QStringLiteral(" AND RowNo IS NOT NULL)");
+            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kDDLoadRowTable +
+                   QStringLiteral(" r WHERE r.TableName = ") + QuotStr(t.name) +
+                   QStringLiteral(" AND r.RowNo = ") + t.name + QStringLiteral(".RNo)");
         out << sql;
     }
     return out;

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -311,6 +312,11 @@ private:
     // Takes the workstation's lock for a run and gives back this workstation's claimed files;
     // false (with the status text) when another program of the workstation is loading.
     bool startRunOnWorkstation(const QString& dir);
+    // Opens gStoreCnn on the store's database for a file of a run; the file's error text, empty
+    // when it is open.
+    QString connectStore(const QString& storeID);
+    // The store databases whose loader tables this run has checked (by connection string).
+    QSet<QString> m_runSchemaChecked;
 };
 
 } // namespace zel

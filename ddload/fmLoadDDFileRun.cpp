@@ -45,16 +45,6 @@ QString opDateOf(const QString& name, bool orderFile)
     return dateAddSep(orderFile ? name.mid(4, 8) : name.mid(2, 8));
 }
 
-// The store connection for a file; the error text, empty when gStoreCnn is open on the store.
-QString connectStore(const QString& storeID)
-{
-    QString err;
-    if (ConnetStoreDB(storeID, err))
-        return QString();
-    // An unexpected failure leaves the message empty: the file was not loaded all the same.
-    return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
-}
-
 // The elapsed time report of a run.
 QString timeReport(const QElapsedTimer& t)
 {
@@ -89,6 +79,23 @@ QString hqDatabaseName()
 
 } // namespace
 
+QString fmLoadDDFile::connectStore(const QString& storeID)
+{
+    QString err;
+    if (!ConnetStoreDB(storeID, err)) {
+        // An unexpected failure leaves the message empty: the file was not loaded all the same.
+        return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
+    }
+    // A store database made before the loader's own tables gets them the first time a run opens
+    // it, before any load of the run begins its transaction there.
+    const QString key = gStoreCnn->ConnectionString();
+    if (!m_runSchemaChecked.contains(key)) {
+        m_runSchemaChecked.insert(key);
+        upgradeLoaderSchema(*gStoreCnn, false, QStringLiteral("fmLoadDDFile_ConnetStoreDB"));
+    }
+    return QString();
+}
+
 void fmLoadDDFile::reopenLostHqConnection()
 {
     if (!gCnn || !gCnn->connectionLost())
@@ -105,6 +112,7 @@ void fmLoadDDFile::reopenLostHqConnection()
 
 bool fmLoadDDFile::startRunOnWorkstation(const QString& dir)
 {
+    m_runSchemaChecked.clear();
     m_runLock = lockWorkstation();
     if (!m_runLock) {
         status(QStringLiteral("本工作站的另一個程式正在轉入交易資料"));

@@ -1,5 +1,6 @@
 // The loader window's construction, opening and set-up, its settings and option boxes, the
 // checks of its text boxes and its window events.
+#include "ddload/DDFileText.h"
 #include "ddload/fmLoadDDFile.h"
 
 #include "dialogs/FormInstance.h"
@@ -459,6 +460,9 @@ void fmLoadDDFile::InitForm()
         ClearForm(this);
         SetEditMode(this);
         AddField_OrderSum_TypeNo();
+        // A headquarters database made before the loader's own tables gets them here.
+        if (gCnn && gCnn->isOpen() && gCnn->transactionDepth() == 0)
+            upgradeLoaderSchema(*gCnn, true, QStringLiteral("fmLoadDDFile_InitForm"));
         {
             QString rate;
             txtChangeRate->setText(getParamValue(QStringLiteral("PointChnageRate"), rate) && !rate.isEmpty()

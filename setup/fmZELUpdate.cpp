@@ -274,9 +274,6 @@ void fmZELUpdate::buildControls()
     sb->addWidget(cmdExit);
     root->addWidget(elaSBar);
 
-    // The schema upgrade and table text buttons (cmdUpdateDB, cmdSelectPath, cmdExportZELData,
-    // cmdImportZELData) are not wired yet: their actions are still to be written, and until then
-    // a click does nothing.
     wireAction(cmdInitPgSQL, &fmZELUpdate::cmdInitPgSQL_Click);
     wireAction(cmdCreateZELDB, &fmZELUpdate::cmdCreateZELDB_Click);
     wireAction(cmdCreateStoreDB, &fmZELUpdate::cmdCreateStoreDB_Click);
@@ -289,6 +286,10 @@ void fmZELUpdate::buildControls()
     wireAction(cmdUpdateVIPMenu, &fmZELUpdate::cmdUpdateVIPMenu_Click);
     wireAction(cmdUpdxxPARAM, &fmZELUpdate::cmdUpdxxPARAM_Click);
     wireAction(cmdUpdateDB2, &fmZELUpdate::cmdUpdateDB2_Click);
+    wireAction(cmdUpdateDB, &fmZELUpdate::cmdUpdateDB_Click);
+    wireAction(cmdSelectPath, &fmZELUpdate::cmdSelectPath_Click);
+    wireAction(cmdExportZELData, &fmZELUpdate::cmdExportZELData_Click);
+    wireAction(cmdImportZELData, &fmZELUpdate::cmdImportZELData_Click);
     connect(cmdExit, &QPushButton::clicked, this, &fmZELUpdate::cmdExit_Click);
     for (int i = 0; i < 5; ++i)
         connect(optDBName[i], &QRadioButton::clicked, this, [this, i] { optDBName_Click(i); });

@@ -1,8 +1,9 @@
 // The loader window on a PostgreSQL site: the full and the selected-file load runs over an
 // exchange folder with one file of each kind, the load check's day list, the daily load status,
 // the load log, the not-loaded report and the window's set-up from its settings.
-#include "support/SavedGlobals.h"
+#include "support/DbDump.h"
 #include "support/ModalHelper.h"
+#include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
 
 #include <QTest>
@@ -281,6 +282,44 @@ TEST_F(LoaderSite, FullRunLoadsEveryKindAggregatesAndFilesEachFile)
     EXPECT_GT(count(QStringLiteral("MatOrder"), QStringLiteral("StoreID = '001'")), 0);
     // The folder setting of the run.
     EXPECT_EQ(settings::GetSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD")), inDir);
+}
+
+// A site whose databases were made before the loader recorded rows of other days: the window's
+// opening gives the headquarters the record table, the run gives it to the store database it
+// opens, and a day loaded again then replaces its rows instead of adding them a second time
+// (the days' files hold item lines of the day before and card transactions after midnight).
+TEST_F(LoaderSite, ReloadOnASiteMadeWithoutTheRecordTableIsExact)
+{
+    ConnectionPtr store;
+    ASSERT_TRUE(ConnectADO(site->storeConnStr(0), store));
+    for (const ConnectionPtr& c : {hq, store})
+        c->Execute(QStringLiteral("DROP TABLE DDLoadRow"));
+    const QDate d1(2024, 3, 1), d2(2024, 3, 2);
+    for (const QDate& d : {d1, d2})
+        tools::writeStoreDay(tools::generateStoreDay(QStringLiteral("001"), day(d)), inDir);
+    form->InitForm();
+    EXPECT_TRUE(hq->tableExists(QStringLiteral("DDLoadRow")));
+    list();
+    form->cmdLoadDDfiles_Click();
+    EXPECT_TRUE(store->tableExists(QStringLiteral("DDLoadRow")));
+    const auto dump = [&] {
+        DumpRules rules;
+        rules.distinctTables << QStringLiteral("xxaplog");
+        rules.skipColumnsOf.insert(QStringLiteral("ddloadrow"), {QStringLiteral("RowNo")});
+        return dumpDatabase(*hq, rules, QStringLiteral("hq|")) +
+               dumpDatabase(*store, rules, QStringLiteral("st|"));
+    };
+    const QStringList once = dump();
+    for (const QDate& d : {d2, d1}) {
+        const QString dd = tools::ddFileName(QStringLiteral("DD"), d, QStringLiteral("001"));
+        ASSERT_TRUE(QFile::copy(storePath(QStringLiteral("001"), txtName(dd)), inPath(dd)));
+        list();
+        form->cmdLoadDDfiles_Click();
+        EXPECT_EQ(statusOf(dd), QStringLiteral("轉入OK")) << errorLog().toStdString();
+        EXPECT_EQ(dumpDifference(once, dump()).toStdString(), "") << dd.toStdString();
+    }
+    EXPECT_FALSE(errorLog().contains(QStringLiteral("fmLoadDDFile_"))) << errorLog().toStdString();
+    store->Close();
 }
 
 TEST_F(LoaderSite, FullRunRecordsFailedCustomerFilesAndChecksTheFolder)

@@ -4,6 +4,8 @@
 #include "support/SiteDb.h"
 #include "support/PgTestDb.h"
 
+#include "ddload/DDFileText.h"
+#include "foundation/basADODB.h"
 #include "platform/AdoConnection.h"
 
 #include <QCoreApplication>
@@ -487,6 +489,60 @@ TEST(TableScripts, MatchTheirTableList)
         QFile kept(SiteDb::scriptDir() + QLatin1Char('/') + QLatin1String(f));
         ASSERT_TRUE(made.open(QIODevice::ReadOnly) && kept.open(QIODevice::ReadOnly)) << f;
         EXPECT_TRUE(made.readAll() == kept.readAll()) << f << " differs from makeschema.py's output";
+    }
+}
+
+// The loader makes its own tables and indexes on a database made before them with the very
+// statements of the creation scripts, and a second time makes nothing.
+TEST(LoaderSchema, IsThatOfTheCreationScriptsAndMadeOnceOnAnOlderDatabase)
+{
+    const QString dir = SiteDb::scriptDir();
+    const struct
+    {
+        zel::DbKind kind;
+        bool hq;
+        const char* script;
+    } scripts[] = {
+        {zel::DbKind::PostgreSQL, true, "genZELTable.sql"}, {zel::DbKind::PostgreSQL, false, "genTable.sql"},
+        {zel::DbKind::SQLite, true, "sqliteZEL.sql"},       {zel::DbKind::SQLite, false, "sqliteStore.sql"},
+        {zel::DbKind::SqlServer, true, "setZEL.sql"},       {zel::DbKind::SqlServer, false, "setVKSQL.sql"}};
+    for (const auto& c : scripts) {
+        const QString text = readText(dir + QLatin1Char('/') + QLatin1String(c.script))
+                                 .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        ASSERT_FALSE(text.isEmpty()) << c.script;
+        const auto objects = zel::loaderSchemaObjects(c.kind, c.hq);
+        EXPECT_FALSE(objects.isEmpty()) << c.script;
+        for (const zel::LoaderSchemaObject& o : objects)
+            EXPECT_TRUE(text.contains(QLatin1Char('\n') + o.statement + QLatin1Char('\n')))
+                << c.script << " lacks " << o.statement.toStdString();
+    }
+    for (DbEngine engine : {DbEngine::PostgreSQL, DbEngine::SQLite}) {
+        SiteDb site(engine, 1);
+        if (!site.available())
+            continue;
+        ASSERT_TRUE(site.ok()) << site.error().toStdString();
+        for (const QString& cs : {site.hqConnStr(), site.storeConnStr(0)}) {
+            zel::ConnectionPtr cnn;
+            ASSERT_TRUE(zel::ConnectADO(cs, cnn));
+            const bool hq = cs == site.hqConnStr();
+            EXPECT_FALSE(zel::upgradeLoaderSchema(*cnn, hq, QStringLiteral("test")));
+            for (const zel::LoaderSchemaObject& o : zel::loaderSchemaObjects(cnn->kind(), hq))
+                if (!o.isIndex)
+                    cnn->Execute(QStringLiteral("DROP TABLE ") + o.name);
+            EXPECT_TRUE(zel::upgradeLoaderSchema(*cnn, hq, QStringLiteral("test")));
+            EXPECT_FALSE(zel::upgradeLoaderSchema(*cnn, hq, QStringLiteral("test")));
+            EXPECT_TRUE(cnn->tableExists(zel::kDDLoadRowTable));
+            cnn->Execute(QStringLiteral("INSERT INTO DDLoadRow (StoreID, OPDate, TableName, RowNo) VALUES "
+                                        "('S1', '2024/03/01', 'PO_H', 7)"));
+            const QString indexes =
+                engine == DbEngine::PostgreSQL
+                    ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE tablename = 'ddloadrow'")
+                    : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND "
+                                     "tbl_name = 'DDLoadRow'");
+            // Two indexes of the scripts (PostgreSQL also has the primary key's).
+            EXPECT_EQ(cnn->OpenRecordset(indexes)->value(0).toInt(), engine == DbEngine::PostgreSQL ? 3 : 2);
+            cnn->Close();
+        }
     }
 }
 
