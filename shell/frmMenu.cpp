@@ -3,6 +3,7 @@
 #include "admin/fmAPMenu.h"
 #include "admin/fmGrpRight.h"
 #include "admin/fmGrpUser.h"
+#include "backup/fmDataBackup.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -335,7 +336,10 @@ void frmMenu::buildMenuBar()
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
-    for (QAction* a : {mnuUpdSys, mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup, mnuClearZELData,
+    connect(mnuBackup, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("frmMenu_mnuBackup_Click"), [&] { fmDataBackup::ShowForm(this); });
+    });
+    for (QAction* a : {mnuUpdSys, mnu0302, mnu0104, mnu0303, mnuExportData, mnuClearZELData,
                        mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
