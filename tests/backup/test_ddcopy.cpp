@@ -49,9 +49,7 @@ protected:
         BackupSite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QDir().mkpath(onD(QStringLiteral("FTPDIR/SQLDATA")));
         QDir().mkpath(onD(QStringLiteral("FTPDir/StoreDD")));
-        w = &fmDataBackup::instance();
         w->txtDateB->setText(QStringLiteral("2024/01/01"));
         w->txtDateE->setText(QStringLiteral("2024/01/31"));
     }
@@ -63,8 +61,6 @@ protected:
             touch(onD(QStringLiteral("FTPDIR/") + id + QLatin1Char('/') + n), id + QLatin1Char(':') + n);
     }
     QStringList source(const QString& id) const { return filesIn(onD(QStringLiteral("FTPDIR/") + id)); }
-
-    fmDataBackup* w = nullptr;
 };
 
 TEST_P(CopyTest, TwoStoresIntoThePeriodFolderWithTheirSourcesCleared)

@@ -22,6 +22,7 @@ namespace {
 class WindowTest : public BackupSite
 {
 protected:
+    WindowTest() { openOnSetUp = false; }
     // The window as a fresh opening shows it (loaded anew, so its load handler sets it up).
     fmDataBackup& open()
     {
