@@ -330,6 +330,8 @@ void fmDataBackup::InitForm()
             txtDataBackupDir->setText(GetBackupDir());
 
         fileGrid(fgFile);
+        // Wide enough for the restore's status texts.
+        fgFile->setColWidth(colStatus, 3000);
         listBaseDataFiles(false);
 
         tabPage->setTabEnabled(2, false);
