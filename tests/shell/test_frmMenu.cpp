@@ -199,6 +199,7 @@ TEST_P(MenuTreeTest, BackupWindowOpensOverTheMainWindow)
     QTemporaryDir drive;
     const QByteArray oldDrive = qgetenv("ZEL_DRIVE_D");
     qputenv("ZEL_DRIVE_D", QFile::encodeName(drive.path()));
+    QDir(drive.path()).mkpath(QStringLiteral("FTPDIR"));
     const auto back = qScopeGuard([&] {
         if (oldDrive.isEmpty())
             qunsetenv("ZEL_DRIVE_D");
