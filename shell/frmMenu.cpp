@@ -23,6 +23,7 @@
 #include "platform/WinPath.h"
 #include "registry/fmQZ0101.h"
 #include "registry/fmQZ0301.h"
+#include "registry/fmQZ_PROG.h"
 #include "shell/bmMain.h"
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
@@ -333,13 +334,16 @@ void frmMenu::buildMenuBar()
     connect(mnu0301, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("mnu0301_Click"), [&] { fmQZ0301::ShowForm(this); });
     });
+    connect(mnu0302, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("mnu0302_Click"), [&] { fmQZ_PROG::ShowForm(this); });
+    });
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
     connect(mnuBackup, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("frmMenu_mnuBackup_Click"), [&] { fmDataBackup::ShowForm(this); });
     });
-    for (QAction* a : {mnuUpdSys, mnu0302, mnu0104, mnu0303, mnuExportData, mnuClearZELData,
+    for (QAction* a : {mnuUpdSys, mnu0104, mnu0303, mnuExportData, mnuClearZELData,
                        mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
