@@ -180,6 +180,20 @@ TEST_P(WindowTest, PickersFillTheirBoxesAndKeepTheirSettings)
     EXPECT_EQ(boxes(), 0) << boxTexts().join('\n').toStdString();
 }
 
+TEST_P(WindowTest, ExitHidesAndTheCloseBoxUnloads)
+{
+    QDir().mkpath(onD(QStringLiteral("FTPDIR")));
+    fmDataBackup& w = open();
+    w.show();
+    w.cmdExit->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(fmDataBackup::isLoaded());
+    w.show();
+    w.close();
+    EXPECT_FALSE(fmDataBackup::isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_P(WindowTest, EnterInTheBoxesMovesOnAndIsSwallowed)
 {
     QDir().mkpath(onD(QStringLiteral("FTPDIR")));
