@@ -354,8 +354,53 @@ int compareDateTexts(const char* a, qsizetype aLength, const char* b, qsizetype 
     return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
 }
 
-QString rewriteForSqlite(const QString& sql)
+namespace {
+
+// The length of the word at s[i] when it is `word` (any case) standing alone; 0 otherwise.
+qsizetype wordAt(const QString& s, qsizetype i, QLatin1String word)
 {
+    if (QStringView(s).mid(i, word.size()).compare(word, Qt::CaseInsensitive) != 0)
+        return 0;
+    const qsizetype end = i + word.size();
+    return end < s.size() && isIdentifierChar(s.at(end)) ? 0 : word.size();
+}
+
+// "TRUNCATE [TABLE] name": SQLite has no TRUNCATE, so the statement becomes the DELETE of every
+// row that does its work ("DELETE FROM name"), inside a transaction as well.
+QString truncateAsDelete(const QString& sql)
+{
+    qsizetype i = 0;
+    while (i < sql.size()) {
+        if (sql.at(i).isSpace()) {
+            ++i;
+            continue;
+        }
+        const qsizetype skipped = skipQuotedOrComment(sql, i);
+        if (skipped > i && (sql.at(i) == u'-' || sql.at(i) == u'/')) {
+            i = skipped;
+            continue;
+        }
+        break;
+    }
+    const qsizetype truncate = wordAt(sql, i, QLatin1String("truncate"));
+    if (truncate == 0)
+        return sql;
+    qsizetype j = i + truncate;
+    while (j < sql.size() && sql.at(j).isSpace())
+        ++j;
+    if (const qsizetype table = wordAt(sql, j, QLatin1String("table")); table > 0) {
+        j += table;
+        while (j < sql.size() && sql.at(j).isSpace())
+            ++j;
+    }
+    return sql.left(i) + QStringLiteral("DELETE FROM ") + sql.mid(j);
+}
+
+} // namespace
+
+QString rewriteForSqlite(const QString& input)
+{
+    const QString sql = input.contains(QLatin1String("truncate"), Qt::CaseInsensitive) ? truncateAsDelete(input) : input;
     if (!sql.contains(u'#') && !sql.contains(u'@') &&
         !sql.contains(QLatin1String("left"), Qt::CaseInsensitive) &&
         !sql.contains(QLatin1String("right"), Qt::CaseInsensitive))

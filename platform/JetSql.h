@@ -8,7 +8,8 @@
 //    and '2024-01-05 00:00:00'; texts that are no date sort after the dates, as plain text;
 //  - now() and getdate() give the local time as 'YYYY/MM/DD hh:mm:ss'; left(text, n) and
 //    right(text, n) the first and the last n characters (LEFT and RIGHT are words of SQLite's
-//    grammar, so calls to them are written with the name quoted).
+//    grammar, so calls to them are written with the name quoted);
+//  - "TRUNCATE TABLE name" empties the table as a DELETE of all its rows.
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -58,7 +59,8 @@ int compareDateTexts(const char* a, qsizetype aLength, const char* b, qsizetype 
 
 // Rewrites a statement for SQLite: date literals between "#" outside quoted text and comments
 // become text literals keeping the written text; "@@IDENTITY" becomes last_insert_rowid();
-// left( and right( become "left"( and "right"(.
+// left( and right( become "left"( and "right"(; a statement "TRUNCATE [TABLE] name" becomes
+// "DELETE FROM name" (SQLite has no TRUNCATE).
 QString rewriteForSqlite(const QString& sql);
 
 // Splits a script into its statements (the ";" ends of complete statements; quoted text,

@@ -6,6 +6,7 @@
 #include "auditlog/fmLoadAP.h"
 #include "auditlog/fmQZ0104.h"
 #include "auditlog/fmQZ0501.h"
+#include "backup/fmDataBackup.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -356,7 +357,10 @@ void frmMenu::buildMenuBar()
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
-    for (QAction* a : {mnuUpdSys, mnuBackup, mnuClearZELData, mnuClearDataByMonth, mnu0502})
+    connect(mnuBackup, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("frmMenu_mnuBackup_Click"), [&] { fmDataBackup::ShowForm(this); });
+    });
+    for (QAction* a : {mnuUpdSys, mnuClearZELData, mnuClearDataByMonth, mnu0502})
         stub(a);
 }
 

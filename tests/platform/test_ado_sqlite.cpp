@@ -136,6 +136,14 @@ TEST(JetRewrite, DateLiteralsOutsideQuotedTextOnly)
         {"SELECT '@@IDENTITY'", "SELECT '@@IDENTITY'"},
         {"SELECT Left(s, 2), right (s,1), myleft(s), 'left(' FROM a LEFT JOIN b ON a.x = b.left",
          "SELECT \"Left\"(s, 2), \"right\" (s,1), myleft(s), 'left(' FROM a LEFT JOIN b ON a.x = b.left"},
+        // TRUNCATE leading a statement (after comments) empties the table by a DELETE
+        {"TRUNCATE TABLE SBSTOCK", "DELETE FROM SBSTOCK"},
+        {"  truncate\ttable [SBSTOCK]", "  DELETE FROM [SBSTOCK]"},
+        {"-- empty\n/* it */ Truncate SBSTOCK", "-- empty\n/* it */ DELETE FROM SBSTOCK"},
+        {"TRUNCATE TABLE tablex", "DELETE FROM tablex"},
+        {"TRUNCATE TABLEx", "DELETE FROM TABLEx"},
+        {"SELECT 'truncate table t' FROM truncates", "SELECT 'truncate table t' FROM truncates"},
+        {"truncated_rows", "truncated_rows"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(jet::rewriteForSqlite(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
@@ -413,3 +421,14 @@ TEST_F(AdoSqlite, CommandTimeoutStopsALongStatement)
 }
 
 } // namespace
+
+TEST_F(AdoSqlite, TruncateTableEmptiesItInsideATransaction)
+{
+    m_cnn->Execute(QStringLiteral("CREATE TABLE SBSTOCK (a INT)"));
+    m_cnn->Execute(QStringLiteral("INSERT INTO SBSTOCK VALUES (1), (2)"));
+    m_cnn->BeginTrans();
+    m_cnn->Execute(QStringLiteral("TRUNCATE TABLE SBSTOCK"));
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM SBSTOCK")), QStringList({"0"}));
+    m_cnn->RollbackTrans();
+    EXPECT_EQ(column(QStringLiteral("SELECT COUNT(*) FROM SBSTOCK")), QStringList({"2"}));
+}
