@@ -45,6 +45,12 @@ bool ConnetStoreDB(const QString& StoreID, QString& ErrMsg, const QString& DBNam
             }
             dbName = valueText(rs->value(QStringLiteral("CompNo")));
         }
+        // A store without a database of its own (an empty CompNo) has nothing to connect to:
+        // the template would otherwise name a database without a name.
+        if (dbName.trimmed().isEmpty()) {
+            ErrMsg = QStringLiteral("連接") + StoreID + QStringLiteral("資料庫失敗");
+            return false;
+        }
         QString connStr;
         if (!StoreConnectString(dbName, connStr, ErrMsg))
             return false;

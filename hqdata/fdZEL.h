@@ -16,7 +16,8 @@ inline ConnectionPtr gStoreCnn;
 // parameter file not empty), gConnStr with every "=ZEL" replaced by "=" + the database name;
 // otherwise the ADOCntStr of the first QZ_APSYS row of the store system ('VK' or 'AP...') with
 // ";" added when missing, "PWD=" + the deciphered DBPWD, and every "[DBNAME]" replaced.
-// The database name must be a plain name (letters, digits, "_" and "-") or empty.
+// The database name must be a plain name (letters, digits, "_" and "-"); a store without one
+// (an empty name, given or stored) gets "連接" + StoreID + "資料庫失敗" and nothing is opened.
 // True with ErrMsg empty; false with ErrMsg "該分店未建檔", "未定義分店系統別" or
 // "連接" + StoreID + "資料庫失敗"; any other failure goes to the error log under
 // "fdZEL_ConnetStoreDB" and gives false with ErrMsg unchanged. The dialect values stay as they

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace zel;
 using namespace zel::test;
@@ -139,15 +140,21 @@ TEST_P(StoreConnection, SemicolonAndDatabaseNamePlaceholder)
     ASSERT_TRUE(ConnetStoreDB(QStringLiteral("S1"), err));
     EXPECT_EQ(gStoreCnn->ConnectionString(), fixed + QStringLiteral(";PWD=") + password());
 
-    // A store whose CompNo is null gives an empty name in place of "[DBNAME]".
+    // A store without a database (CompNo null, empty or blank, stored or given) connects to
+    // nothing: the template is never opened with an empty name.
     gCnn->Execute(QStringLiteral("DELETE FROM QZ_APSYS"));
     addStoreSystem(QStringLiteral("VK"), storeTemplate());
     gCnn->Execute(QStringLiteral("INSERT INTO STORE (StoreID, CompNo) VALUES ('S3', NULL)"));
-    ConnetStoreDB(QStringLiteral("S3"), err);
-    ASSERT_TRUE(gStoreCnn);
-    QString empty = storeTemplate() + QStringLiteral(";PWD=") + password();
-    empty.replace(QStringLiteral("[DBNAME]"), QString());
-    EXPECT_EQ(gStoreCnn->ConnectionString(), empty);
+    gCnn->Execute(QStringLiteral("INSERT INTO STORE (StoreID, CompNo) VALUES ('S4', '')"));
+    for (const auto& [id, given] : {std::pair{QStringLiteral("S3"), QString()}, std::pair{QStringLiteral("S4"), QString()},
+                                    std::pair{QStringLiteral("S1"), QStringLiteral(" ")}}) {
+        const ConnectionPtr before = gStoreCnn;
+        err.clear();
+        EXPECT_FALSE(ConnetStoreDB(id, err, given)) << id.toStdString();
+        EXPECT_EQ(err, QStringLiteral("連接") + id + QStringLiteral("資料庫失敗"));
+        EXPECT_EQ(gStoreCnn, before) << "no new connection is made";
+        EXPECT_FALSE(gStoreCnn && gStoreCnn->isOpen());
+    }
 }
 
 TEST_P(StoreConnection, Failures)
