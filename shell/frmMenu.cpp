@@ -3,6 +3,9 @@
 #include "admin/fmAPMenu.h"
 #include "admin/fmGrpRight.h"
 #include "admin/fmGrpUser.h"
+#include "backup/MonthEndClearing.h"
+#include "backup/fmPunchRpt.h"
+#include "backup/fmUpdSys.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -40,6 +43,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -335,14 +339,53 @@ void frmMenu::buildMenuBar()
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
-    for (QAction* a : {mnuUpdSys, mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup, mnuClearZELData,
-                       mnuClearDataByMonth, mnu0501, mnu0502})
+    connect(mnuUpdSys, &QAction::triggered, this, &frmMenu::mnuUpdSys_Click);
+    connect(mnu0502, &QAction::triggered, this, &frmMenu::mnu0502_Click);
+    connect(mnuClearZELData, &QAction::triggered, this, &frmMenu::mnuClearZELData_Click);
+    connect(mnuClearDataByMonth, &QAction::triggered, this, &frmMenu::mnuClearDataByMonth_Click);
+    for (QAction* a : {mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup, mnu0501})
         stub(a);
 }
 
 void frmMenu::status(const QString& text)
 {
     DispElaMsg(elaMsg, text);
+}
+
+// ---- housekeeping: schema job, attendance report, month-end clearings --------------------------
+
+void frmMenu::mnuUpdSys_Click()
+{
+    runStep(OnError::Report, QStringLiteral("frmMenu_mnuUpdSys_Click"), [] { fmUpdSys::instance().ShowForm(); });
+}
+
+void frmMenu::mnu0502_Click()
+{
+    runStep(OnError::Report, QStringLiteral("frmMenu_mnu0502_Click"), [this] { fmPunchRpt::ShowModal(this); });
+}
+
+void frmMenu::runWithMenusOff(const std::function<void()>& run)
+{
+    QList<QPointer<QWidget>> off{menuBar(), fgMenu, fgStore, fgQZRunList};
+    for (const QPointer<QWidget>& w : off)
+        if (w)
+            w->setEnabled(false);
+    const auto on = qScopeGuard([&] {
+        for (const QPointer<QWidget>& w : off)
+            if (w)
+                w->setEnabled(true);
+    });
+    run();
+}
+
+void frmMenu::mnuClearZELData_Click()
+{
+    runWithMenusOff([this] { ClearZELData(elaMsg); });
+}
+
+void frmMenu::mnuClearDataByMonth_Click()
+{
+    runWithMenusOff([this] { ClearDataByMonth(elaMsg); });
 }
 
 // ---- load handler, menu tree and rights -------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -126,6 +127,10 @@ public slots:
     void mnuUpdateStoreData_Click();
     void mnuVK35SQ_Click();
     void mnuAbout_Click();
+    void mnuUpdSys_Click();
+    void mnu0502_Click();
+    void mnuClearZELData_Click();
+    void mnuClearDataByMonth_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -142,6 +147,9 @@ private:
     void handleDatagram(const QString& text, const QString& sender);
     bool senderAllowed(const QString& sender) const;
     void status(const QString& text);
+    // Runs a clearing with the menus and the menu tree switched off, so that no other command
+    // starts while it yields; they come back on every way out.
+    void runWithMenusOff(const std::function<void()>& run);
 
     std::vector<ProcessHandlePtr> m_runHandles;
     int m_bulletinTimer = 0;
