@@ -1168,6 +1168,24 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
     QString claimed;
     if (!ReNameFile(pvFileName, claimed))
         return false;
+    const bool result = loadStoreDayFile(claimed, pvFileName, pvStoreID, pvTxnDate,
+                                         DBDateDisp(QDateTime::currentDateTime()), whileOpen, OnError::Log);
+    if (result && CustType == QLatin1String("VOLM"))
+        ExportToVOLM(pvStoreID, toDateValue(pvTxnDate).toString(QStringLiteral("yyyy/MM/dd")));
+    MoveFileToLogDir(pvStoreID, claimed, result);
+    return result;
+}
+
+bool fmLoadDDFile::LoadStoreDDfileInPlace(const QString& path, const QString& storeID, const QString& txnDate,
+                                          const std::function<void()>& whileOpen)
+{
+    return loadStoreDayFile(path, path, storeID, txnDate, txnDate, whileOpen, OnError::Report);
+}
+
+bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFileName, const QString& pvStoreID,
+                                    const QString& pvTxnDate, const QString& opDate,
+                                    const std::function<void()>& whileOpen, OnError onError)
+{
     bool result = false;
     AnsiLineReader reader;
     StoreDayLoad load(*this, pvFileName, pvStoreID, pvTxnDate, GetFileNameNoExt(claimed));
@@ -1193,8 +1211,7 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
             throw Error(QStringLiteral("The file has no section line"));
         load.endSection();
         load.settleAll();
-        gSQL = QStringLiteral("Update xxParam set ParamValue = ") +
-               QuotVar(DBDateDisp(QDateTime::currentDateTime())).toString() +
+        gSQL = QStringLiteral("Update xxParam set ParamValue = ") + QuotVar(opDate).toString() +
                QStringLiteral(" Where ParamID = 'OPDATE' ");
         store.Execute(gSQL);
         // What the caller books with the load (the audit rows, the aggregation) is committed
@@ -1231,14 +1248,20 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
         const QString where = QStringLiteral("LoadDDfile_") + pvFileName + QStringLiteral("_ERR> Line: ") +
                               QString::number(load.lineNo) + QStringLiteral(", Rec: ") +
                               QString::number(load.recNo);
+        const auto tell = [&] {
+            if (onError == OnError::Report)
+                ErrorReport(where);
+            else
+                ErrorLog(where);
+        };
         if (earlier) {
             try {
                 std::rethrow_exception(earlier);
             } catch (...) {
-                ErrorLog(where);
+                tell();
             }
         } else {
-            ErrorLog(where);
+            tell();
         }
     }
     load.hqBatch.reset();
@@ -1249,9 +1272,6 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
         reader.close();
     } catch (...) {
     }
-    if (result && CustType == QLatin1String("VOLM"))
-        ExportToVOLM(pvStoreID, toDateValue(pvTxnDate).toString(QStringLiteral("yyyy/MM/dd")));
-    MoveFileToLogDir(pvStoreID, claimed, result);
     return result;
 }
 

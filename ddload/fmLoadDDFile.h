@@ -7,6 +7,7 @@
 // load check and its reports (fmLoadDDFileCheck.cpp), the load log and the calendar
 // (fmLoadDDFileMonitor.cpp) and the exchange work (fmLoadDDFileExchange.cpp).
 #include "dialogs/FormChrome.h"
+#include "foundation/basBase.h"
 #include "platform/AdoConnection.h"
 
 #include <QDialog>
@@ -83,6 +84,12 @@ public:
     // line that does not decode in the code page.
     bool LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID, const QString& pvTxnDate,
                          const std::function<void()>& whileOpen = {});
+    // The same load of a file where it lies, for a restore of a store-day from a backup folder:
+    // no claim, no filing and no sales transfer; the store's OPDATE takes the store-day's date
+    // text. gStoreCnn must be open on the store. A failure is reported through ErrorReport
+    // ("LoadDDfile_<file>_ERR> Line: n, Rec: m") and leaves both databases as they were.
+    bool LoadStoreDDfileInPlace(const QString& path, const QString& storeID, const QString& txnDate,
+                                const std::function<void()>& whileOpen = {});
     // Deletes the store-day from both databases, every failed delete ignored (under a savepoint
     // when a transaction is open); false, deleting nothing, when the date is no date. The rows
     // of the store-day are those dated on its day (for VCardLog the day of TxnDate), but the
@@ -300,6 +307,11 @@ private:
     void WriteTKLog(const QString& action, const QString& tkType, const QString& tkNo, const QString& store,
                     const QString& date, const QString& fileKey, const QString& status = QString());
     struct StoreDayLoad;
+    // The store-day load of a file under `path` (claimed or in place): the store's OPDATE takes
+    // opDate; a failure goes to the error log or to the error report.
+    bool loadStoreDayFile(const QString& path, const QString& pvFileName, const QString& pvStoreID,
+                          const QString& pvTxnDate, const QString& opDate, const std::function<void()>& whileOpen,
+                          OnError onError);
     // Set by ReNameFile: the file was gone (claimed or filed by another workstation).
     bool m_claimGone = false;
     // The statuses of the ticket audit rows that the file's earlier load wrote (action and
