@@ -4,6 +4,7 @@
 #include "admin/fmGrpRight.h"
 #include "admin/fmGrpUser.h"
 #include "backup/MonthEndClearing.h"
+#include "backup/fmDataBackup.h"
 #include "backup/fmPunchRpt.h"
 #include "backup/fmUpdSys.h"
 #include "ddload/fmLoadDDFile.h"
@@ -339,11 +340,14 @@ void frmMenu::buildMenuBar()
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
+    connect(mnuBackup, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("frmMenu_mnuBackup_Click"), [&] { fmDataBackup::ShowForm(this); });
+    });
     connect(mnuUpdSys, &QAction::triggered, this, &frmMenu::mnuUpdSys_Click);
     connect(mnu0502, &QAction::triggered, this, &frmMenu::mnu0502_Click);
     connect(mnuClearZELData, &QAction::triggered, this, &frmMenu::mnuClearZELData_Click);
     connect(mnuClearDataByMonth, &QAction::triggered, this, &frmMenu::mnuClearDataByMonth_Click);
-    for (QAction* a : {mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup, mnu0501})
+    for (QAction* a : {mnu0302, mnu0104, mnu0303, mnuExportData, mnu0501})
         stub(a);
 }
 

@@ -5,11 +5,14 @@
 #include "foundation/basBase.h"
 #include "foundation/RecordSql.h"
 #include "foundation/basMask.h"
+#include "hqdata/bmZELIO.h"
 #include "hqdata/fdSTORE.h"
+#include "hqdata/fdZEL.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -57,11 +60,77 @@ bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const Connec
             return true;
     if (!hqDbName.isEmpty() && code.compare(hqDbName, Qt::CaseInsensitive) == 0)
         return true;
-    if (pgCatalogue)
-        return !pgCatalogue->OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ") +
-                                           QuotStr(code))
+    if (!pgCatalogue)
+        return false;
+    if (pgCatalogue->kind() == DbKind::SqlServer)
+        return !pgCatalogue->OpenRecordset(QStringLiteral("SELECT DB_ID(N") + QuotStr(code) + QStringLiteral(") AS DBID"))
+                    ->value(0)
+                    .isNull();
+    if (pgCatalogue->kind() == DbKind::PostgreSQL)
+        return !pgCatalogue->OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ") + QuotStr(code))
                     ->EOF_();
     return false;
+}
+
+QString HqDatabaseName()
+{
+    if (!gCnn)
+        return QString();
+    const QMap<QString, QString> a = Connection::parseConnectionString(gCnn->ConnectionString());
+    return a.value(QStringLiteral("DATABASE"), a.value(QStringLiteral("INITIAL CATALOG")));
+}
+
+namespace {
+
+// Runs a creation script of the program folder, signed in on the server where ConnetStoreDB
+// opens the store's database; its exit code (-1 when there is no store system to sign in by),
+// the reason lines of a failure in `reason`.
+long runCreation(const QString& script, const QString& code, QStringList& reason)
+{
+    QString connStr;
+    QString err;
+    if (!StoreConnectString(code, connStr, err)) {
+        reason << err;
+        return -1;
+    }
+    return RunScriptFile(AppPath(), script, StoreScriptEnvironment(connStr), &reason);
+}
+
+} // namespace
+
+StoreDbCreation CreateStoreDatabase(const QString& code, QStringList& reason)
+{
+    reason.clear();
+    const QDir prog(AppPath());
+    const QString genSql = prog.filePath(QStringLiteral("genStoreDB.sql"));
+    const QString genBat = prog.filePath(QStringLiteral("genStoreDB.bat"));
+    long result = 0;
+    if (gDBType == QLatin1String("MS_SQL")) {
+        requirePlainCode(code);
+        QFile::remove(genSql);
+        WriteSqlServerStoreScript(prog.filePath(QStringLiteral("setVKSQL.sql")), genSql, code);
+        result = runCreation(QStringLiteral("setVKSQL.bat"), code, reason);
+    } else if (gDBType == QLatin1String("PG_SQL")) {
+        requirePlainCode(code);
+        QFile::remove(genSql);
+        QFile::remove(genBat);
+        writeAnsiText(genBat, QString());
+        QString verTag;
+        if (getPGdir(verTag).isEmpty())
+            return StoreDbCreation::NoPostgreSQL;
+        const QString psql = QDir(pgLayout().binDir).filePath(QStringLiteral("psql"));
+        writeAnsiText(genBat, PgStoreBatchText(psql, code));
+        writeAnsiText(genSql, PgStoreSqlText(code));
+        result = runCreation(QStringLiteral("genStoreDB.bat"), code, reason);
+    } else {
+        return StoreDbCreation::NotMade;
+    }
+    return result == 0 ? StoreDbCreation::Created : StoreDbCreation::Failed;
+}
+
+QString WithReasonLines(const QString& text, const QStringList& lines)
+{
+    return lines.isEmpty() ? text : text + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
 }
 
 QString StoreDbCodeTakenText(const QString& code)

@@ -19,9 +19,13 @@ bool IsPlainDbCode(const QString& code, const QString& extra);
 // True when the code names a database that must not become a store's: a system database
 // (postgres, template0, template1, master, model, msdb, tempdb), a headquarters database (ZEL,
 // ZEL_2 to ZEL_5, hqDbName), all compared without regard to case, or, with a catalogue
-// connection (PostgreSQL), any database already on that server (exact name). Database errors
-// reach the caller.
+// connection, any database already on that server (PostgreSQL: pg_database, exact name; SQL
+// Server: DB_ID; a connection of another kind has no catalogue to ask). Database errors reach
+// the caller.
 bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const ConnectionPtr& pgCatalogue);
+// The headquarters database named by gCnn's connection string (DATABASE or Initial Catalog);
+// empty for a database file or without a connection.
+QString HqDatabaseName();
 // The refusal of such a code: "資料庫代號" + code + "已存在或為系統資料庫".
 QString StoreDbCodeTakenText(const QString& code);
 
@@ -43,6 +47,21 @@ QString PgStoreSqlText(const QString& code);
 // by the code (exact case), each line and the file ending with CR LF. Reads and writes ANSI;
 // throws zel::Error (also for a code that is no plain code).
 void WriteSqlServerStoreScript(const QString& templatePath, const QString& outPath, const QString& code);
+
+// How the creation of a store database ended.
+enum class StoreDbCreation { Created, Failed, NoPostgreSQL, NotMade };
+// Creates a store's database on the main connection's kind of server (gDBType) by the creation
+// files of the program folder, signed in where ConnetStoreDB opens the store's database:
+//  - "MS_SQL": genStoreDB.sql written from the template setVKSQL.sql, then setVKSQL.bat run;
+//  - "PG_SQL": genStoreDB.sql and genStoreDB.bat removed, an empty genStoreDB.bat made; without
+//    a PostgreSQL installation (getPGdir) NoPostgreSQL; else both files written and the batch run;
+//  - any other dialect: NotMade, nothing written or run.
+// Failed when the script ended with another code than 0 or there is no store system to sign in
+// by; `reason` then holds why (the script's last error lines, passwords masked). File errors
+// throw zel::Error, and so does a code that is no plain code.
+StoreDbCreation CreateStoreDatabase(const QString& code, QStringList& reason);
+// A failure text with its reason lines under it (CR LF between them).
+QString WithReasonLines(const QString& text, const QStringList& lines);
 
 // The steps of the store ID change in their order: table and column of the headquarters
 // database. po_i comes twice: its second pass catches a row written with the old ID meanwhile.

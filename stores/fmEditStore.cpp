@@ -36,40 +36,6 @@ namespace {
 
 constexpr int kTwipsPerPixel = 15;
 
-QString scriptPath(const QString& name)
-{
-    return QDir(AppPath()).filePath(name);
-}
-
-// The name of the headquarters database on the main connection (empty for a database file).
-QString hqDatabaseName()
-{
-    if (!gCnn)
-        return QString();
-    const QMap<QString, QString> a = Connection::parseConnectionString(gCnn->ConnectionString());
-    return a.value(QStringLiteral("DATABASE"), a.value(QStringLiteral("INITIAL CATALOG")));
-}
-
-// A failed creation script: its reason lines under the failure text.
-QString withReason(const QString& text, const QStringList& lines)
-{
-    return lines.isEmpty() ? text : text + QStringLiteral("\r\n") + lines.join(QStringLiteral("\r\n"));
-}
-
-// Runs a creation script of the program folder, signed in on the server where ConnetStoreDB
-// opens the store's database; its exit code (-1 when there is no store system to sign in by),
-// the reason lines of a failure in `reason`.
-long runCreation(const QString& script, const QString& code, QStringList& reason)
-{
-    QString connStr;
-    QString err;
-    if (!StoreConnectString(code, connStr, err)) {
-        reason << err;
-        return -1;
-    }
-    return RunScriptFile(AppPath(), script, StoreScriptEnvironment(connStr), &reason);
-}
-
 } // namespace
 
 fmEditStore& fmEditStore::instance()
@@ -280,7 +246,7 @@ bool fmEditStore::storeIsNew(const QString& id, const QString& code)
         }
         catalogue = gStoreCnn;
     }
-    if (StoreDbCodeTaken(code, hqDatabaseName(), catalogue)) {
+    if (StoreDbCodeTaken(code, HqDatabaseName(), catalogue)) {
         frmMsg::instance().SHOWMSG(StoreDbCodeTakenText(code));
         return false;
     }
@@ -289,34 +255,20 @@ bool fmEditStore::storeIsNew(const QString& id, const QString& code)
 
 bool fmEditStore::createStoreDb(const QString& id, const QString& code)
 {
-    const QString genSql = scriptPath(QStringLiteral("genStoreDB.sql"));
-    const QString genBat = scriptPath(QStringLiteral("genStoreDB.bat"));
     QStringList reason;
-    long result = 0;
-    if (gDBType == QLatin1String("MS_SQL")) {
-        QFile::remove(genSql);
-        WriteSqlServerStoreScript(scriptPath(QStringLiteral("setVKSQL.sql")), genSql, code);
-        result = runCreation(QStringLiteral("setVKSQL.bat"), code, reason);
-    } else if (gDBType == QLatin1String("PG_SQL")) {
-        QFile::remove(genSql);
-        QFile::remove(genBat);
-        writeAnsiText(genBat, QString());
-        QString verTag;
-        if (getPGdir(verTag).isEmpty()) {
-            notice(QStringLiteral("無法找到PostgreSQL安裝版本"));
-            return false;
-        }
-        const QString psql = QDir(pgLayout().binDir).filePath(QStringLiteral("psql"));
-        writeAnsiText(genBat, PgStoreBatchText(psql, code));
-        writeAnsiText(genSql, PgStoreSqlText(code));
-        result = runCreation(QStringLiteral("genStoreDB.bat"), code, reason);
-    } else {
+    switch (CreateStoreDatabase(code, reason)) {
+    case StoreDbCreation::NotMade:
         return true;
-    }
-    if (result == 0)
+    case StoreDbCreation::NoPostgreSQL:
+        notice(QStringLiteral("無法找到PostgreSQL安裝版本"));
+        return false;
+    case StoreDbCreation::Created:
         notice(QStringLiteral("成功建立") + id + QStringLiteral("資料庫"));
-    else
-        notice(withReason(QStringLiteral("建立") + id + QStringLiteral("資料庫失敗"), reason));
+        return true;
+    case StoreDbCreation::Failed:
+        break;
+    }
+    notice(WithReasonLines(QStringLiteral("建立") + id + QStringLiteral("資料庫失敗"), reason));
     return true;
 }
 

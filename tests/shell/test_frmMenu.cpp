@@ -4,12 +4,15 @@
 
 #include "platform/FlexGrid.h"
 #include "shell/frmMenu.h"
+#include "backup/fmDataBackup.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/RecordFormBase.h"
 #include "support/ModalHelper.h"
 
 #include <QAction>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QMenu>
 #include <QImage>
@@ -185,8 +188,38 @@ TEST_P(MenuTreeTest, ClosingAsksFirstAndNoKeepsTheProgram)
 
 TEST_P(MenuTreeTest, CommandsOfFunctionsNotInstalledSaySo)
 {
+    menu->mnu0303->trigger();
+    EXPECT_EQ(boxTexts(), QStringList({"「系統選單載入轉出」功能尚未安裝。"}));
+}
+
+// The backup window opens modally over the main window, which stays shown behind it.
+TEST_P(MenuTreeTest, BackupWindowOpensOverTheMainWindow)
+{
+    // Its default folders are made on a drive of the test's own.
+    QTemporaryDir drive;
+    const QByteArray oldDrive = qgetenv("ZEL_DRIVE_D");
+    qputenv("ZEL_DRIVE_D", QFile::encodeName(drive.path()));
+    const auto back = qScopeGuard([&] {
+        if (oldDrive.isEmpty())
+            qunsetenv("ZEL_DRIVE_D");
+        else
+            qputenv("ZEL_DRIVE_D", oldDrive);
+    });
+    menu->show();
+    QPointer<QWidget> shown;
+    whenModalShownOf("zel::fmDataBackup", [&](QWidget* d) {
+        shown = d;
+        EXPECT_EQ(d->parentWidget(), menu.get());
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("fmDataBackup"));
+        EXPECT_TRUE(menu->isVisible());
+        d->findChild<QPushButton*>(QStringLiteral("cmdExit"))->click();
+    });
     menu->mnuBackup->trigger();
-    EXPECT_EQ(boxTexts(), QStringList({"「ZEL資料備份還原(含DD檔)」功能尚未安裝。"}));
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(shown->isVisible());
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('\n').toStdString();
+    fmDataBackup::unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // The parameter and systems windows open modally over the main window, fresh at every use.
