@@ -11,6 +11,7 @@
 #include "foundation/basBase.h"
 #include "foundation/basComDlg.h"
 #include "platform/Error.h"
+#include "platform/FlexGrid.h"
 #include "platform/ReportEngine.h"
 #include "platform/SystemServices.h"
 #include "platform/TextFile.h"
@@ -63,6 +64,31 @@ QDate dateOrThrow(const QString& text)
     return d.date();
 }
 
+// The rows of the export's statement as texts, the first column (the day) as
+// "yyyy-MM-dd hh:mm:ss". PostgreSQL gives its rows as the server writes them (no value is
+// converted on the way); other databases through a recordset.
+QVector<QStringList> punchRows(Connection& cnn, const QString& sql)
+{
+    QVector<QStringList> rows;
+    if (cnn.kind() == DbKind::PostgreSQL) {
+        rows = cnn.scriptRows(sql);
+        for (QStringList& row : rows)
+            if (row[0].size() == 10)
+                row[0] += QStringLiteral(" 00:00:00");
+        return rows;
+    }
+    RecordsetPtr rs = cnn.OpenRecordset(sql);
+    rows.reserve(rs->RecordCount());
+    for (; !rs->EOF_(); rs->MoveNext()) {
+        QStringList row;
+        row << toDateValue(rs->value(0)).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        for (int c = 1; c < rs->FieldCount(); ++c)
+            row << valueText(rs->value(c));
+        rows << row;
+    }
+    return rows;
+}
+
 void notice(const QString& text)
 {
     frmSure::instance().SHOWMSG(text, QStringLiteral("訊息視窗"), QStringLiteral("N"), nullptr,
@@ -100,15 +126,23 @@ std::pair<QDate, QDate> fmPunchRpt::monthOf(const QDate& day)
     return {first, first.addMonths(1).addDays(-1)};
 }
 
-QString fmPunchRpt::punchLine(const QVariant& posID, const QVariant& userName, const QDate& day,
+QString fmPunchRpt::punchLine(const QString& posID, const QString& userName, const QString& day,
                               const QString& clockTime, const QString& code)
 {
-    const QString pos = valueText(posID);
     QString time = clockTime;
     time.remove(QLatin1Char(':'));
-    return (pos.isEmpty() ? QStringLiteral("01") : pos.right(2)) + QLatin1Char(',') + valueText(userName) +
-           QLatin1Char(',') + day.toString(QStringLiteral("yyyyMMdd")) + QLatin1Char(',') + time.left(4) +
-           QLatin1Char(',') + code;
+    QString line;
+    line.reserve(posID.size() + userName.size() + day.size() + code.size() + 10);
+    line += posID.isEmpty() ? QStringLiteral("01") : posID.right(2);
+    line += QLatin1Char(',');
+    line += userName;
+    line += QLatin1Char(',');
+    line += day;
+    line += QLatin1Char(',');
+    line += QStringView(time).left(4);
+    line += QLatin1Char(',');
+    line += code;
+    return line;
 }
 
 fmPunchRpt::fmPunchRpt(QWidget* parent) : FormChrome({QStringLiteral("PunchRpt"), kTitle}, parent)
@@ -276,9 +310,17 @@ void fmPunchRpt::cmdPrint_Click()
         vsp->setCurrentY(vsp->CurrentY() + 100);
         vsp->setFontBold(false);
 
-        auto table = [&](const QString& format, const QString& header, const QString& row) {
-            vsp->AddTable(format, header, row, QVariant(), QVariant(), true);
+        // Each table's rows go to the page in one piece (the same table as row by row, laid out
+        // once) and to the export one by one.
+        QString body;
+        report.fgList->setRedraw(false);
+        auto table = [&](const QString&, const QString&, const QString& row) {
+            body += row;
             report.AddFGLine(row);
+        };
+        auto endTable = [&](const QString& format, const QString& header) {
+            vsp->AddTable(format, header, body, QVariant(), QVariant(), true);
+            body.clear();
         };
         const QString format1 = QStringLiteral("<1200|<1200|>900;");
         const QString header1 = QStringLiteral("員工|店別|時數;");
@@ -320,6 +362,7 @@ void fmPunchRpt::cmdPrint_Click()
             sys().processEvents();
         }
         rs.reset();
+        endTable(format1, header1);
 
         vsp->setCurrentY(vsp->CurrentY() + 300);
         const QString format2 = QStringLiteral("<1400|>1000;");
@@ -338,6 +381,8 @@ void fmPunchRpt::cmdPrint_Click()
         }
         rs.reset();
         table(format2, header2, QStringLiteral("合計|") + vbNumberText(total) + QLatin1Char(';'));
+        endTable(format2, header2);
+        report.fgList->setRedraw(true);
         vsp->EndDoc();
         report.exec();
         sys().resetPointer();
@@ -400,17 +445,33 @@ void fmPunchRpt::ExportPunch_Tarvik()
                                   cd ? QStringLiteral("C") : QStringLiteral("A"),
                                   cd ? QStringLiteral("D") : QStringLiteral("B")};
         const QString folder = AddSep(txtDir->text().trimmed(), QStringLiteral("\\"));
+        // The period's rows in one statement, day by day in the order of the names; a day's lines
+        // are those of the rows dated on it at midnight, as a day's own statement ("opdate =" the
+        // day) finds them.
+        gSQL = QStringLiteral("select opdate , posid , username , cardtime1 , cardtime2 , cardtime3 , cardtime4 , "
+                              "cardtime5 , cardtime6 from punchcard ") +
+               QStringLiteral(" where opdate >= ") + QuotDate(first) +
+               QStringLiteral(" and opdate < ") + QuotDate(last.addDays(1)) +
+               QStringLiteral(" order by opdate , username  ");
+        const QVector<QStringList> rows = punchRows(*gCnn, gSQL);
+        qsizetype at = 0;
         for (QDate day = first; day <= last; day = day.addDays(1)) {
-            gSQL = QStringLiteral("select * from punchcard ") + QStringLiteral(" where opdate = ") + QuotDate(day) +
-                   QStringLiteral(" order by username  ");
             QString text;
-            for (RecordsetPtr rs = gCnn->OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext()) {
-                const QVariant pos = rs->value(QStringLiteral("POSID")), name = rs->value(QStringLiteral("UserName"));
+            const QString dayText = day.toString(QStringLiteral("yyyyMMdd"));
+            const QString midnight = day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 00:00:00");
+            for (; at < rows.size(); ++at) {
+                const QStringList& row = rows[at];
+                const QString& when = row[0];
+                if (QStringView(when).left(10) > QStringView(midnight).left(10))
+                    break;
+                if (when != midnight)
+                    continue;
                 for (int i = 0; i < 6; ++i) {
-                    const QString time = valueText(rs->value(QStringLiteral("CardTime%1").arg(i + 1)));
+                    const QString& time = row[3 + i];
                     if (time.trimmed().isEmpty())
                         continue;
-                    text += punchLine(pos, name, day, time, codes[i]) + QStringLiteral("\r\n");
+                    text += punchLine(row[1], row[2], dayText, time, codes[i]);
+                    text += QStringLiteral("\r\n");
                 }
             }
             // The day's file is replaced in one step, so that the attendance system never reads

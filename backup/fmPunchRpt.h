@@ -36,8 +36,9 @@ public:
 
     // The first and last day of the month that holds `day`.
     static std::pair<QDate, QDate> monthOf(const QDate& day);
-    // One export line of a clock time: POS code, employee, day, time, punch code.
-    static QString punchLine(const QVariant& posID, const QVariant& userName, const QDate& day,
+    // One export line of a clock time: POS code (the last two characters of POSID, "01" for
+    // none), employee, day (YYYYMMDD), time (its first four digits), punch code.
+    static QString punchLine(const QString& posID, const QString& userName, const QString& day,
                              const QString& clockTime, const QString& code);
 
     // Controls.

@@ -186,8 +186,9 @@ TEST_P(ClearingTest, StoreRunClearsEveryReachableStore)
     EXPECT_EQ(storeCounts(0), all(2));
     EXPECT_EQ(storeCounts(1), all(2));
     EXPECT_EQ(storeCounts(2), all(3));
-    if (!pg())
+    if (!pg()) {
         EXPECT_EQ(QDir(dbFiles).entryList(QDir::Files), filesBefore) << "no database file is made";
+    }
     EXPECT_EQ(answer.notices,
               (QStringList{QStringLiteral("15|請指定一個日期，系統將清除指定日期以前的資料\n\n !!建議保留三個月內的資料!! "),
                            QStringLiteral("10|連接S2資料庫失敗"), QStringLiteral("10|連接S4資料庫失敗")}));

@@ -84,17 +84,17 @@ TEST(PunchRptUnits, MonthsAndExportLines)
           std::tuple{QDate(2025, 1, 1), QDate(2025, 1, 1), QDate(2025, 1, 31)}}) {
         EXPECT_EQ(fmPunchRpt::monthOf(day), std::pair(first, last)) << day.toString().toStdString();
     }
-    const QDate d(2024, 3, 5);
+    const QString d = QStringLiteral("20240305");
     struct Case
     {
-        QVariant pos, name;
+        QString pos, name;
         QString time, code, line;
     };
     const Case cases[] = {
         {QStringLiteral("POS03"), QStringLiteral("王小明"), QStringLiteral("8:05"), QStringLiteral("A"),
          QStringLiteral("03,王小明,20240305,805,A")},
         {QString(), QStringLiteral("A"), QStringLiteral("08:05:30"), QStringLiteral("B"), QStringLiteral("01,A,20240305,0805,B")},
-        {QVariant(), QVariant(), QStringLiteral("17:30"), QStringLiteral("C"), QStringLiteral("01,,20240305,1730,C")},
+        {QString(), QString(), QStringLiteral("17:30"), QStringLiteral("C"), QStringLiteral("01,,20240305,1730,C")},
         {QStringLiteral("7"), QStringLiteral("B"), QStringLiteral("21:00"), QStringLiteral("D"), QStringLiteral("7,B,20240305,2100,D")},
     };
     for (const Case& c : cases)
