@@ -144,6 +144,8 @@ void fmUpdSys::InitForm()
     fgStore->setFixedRows(1);
     fgStore->setRows(1);
     fgStore->setFormatString(QStringLiteral("分店名稱|資料庫名稱|.."));
+    // Wide enough for the status a run writes ("處理異常").
+    fgStore->setColWidth(colStatus, 1200);
     tabPage->setCurrentIndex(0);
 }
 
