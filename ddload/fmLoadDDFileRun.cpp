@@ -79,23 +79,6 @@ QString hqDatabaseName()
 
 } // namespace
 
-QString fmLoadDDFile::connectStore(const QString& storeID)
-{
-    QString err;
-    if (!ConnetStoreDB(storeID, err)) {
-        // An unexpected failure leaves the message empty: the file was not loaded all the same.
-        return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
-    }
-    // A store database made before the loader's own tables gets them the first time a run opens
-    // it, before any load of the run begins its transaction there.
-    const QString key = gStoreCnn->ConnectionString();
-    if (!m_runSchemaChecked.contains(key)) {
-        m_runSchemaChecked.insert(key);
-        upgradeLoaderSchema(*gStoreCnn, false, QStringLiteral("fmLoadDDFile_ConnetStoreDB"));
-    }
-    return QString();
-}
-
 void fmLoadDDFile::reopenLostHqConnection()
 {
     if (!gCnn || !gCnn->connectionLost())
@@ -106,13 +89,13 @@ void fmLoadDDFile::reopenLostHqConnection()
     ConnectionPtr cnn;
     if (!ConnectADO(gConnStr, cnn))
         throw Error(QStringLiteral("連接總部資料庫") + hqDatabaseName() + QStringLiteral("失敗"));
+    forgetCatalogue(gCnn.get());
     gCnn = cnn;
     SetDBType();
 }
 
 bool fmLoadDDFile::startRunOnWorkstation(const QString& dir)
 {
-    m_runSchemaChecked.clear();
     m_runLock = lockWorkstation();
     if (!m_runLock) {
         status(QStringLiteral("本工作站的另一個程式正在轉入交易資料"));
@@ -312,9 +295,22 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
                         continue;
                     const QString err = fullRunFile(dir, fgList->TextMatrix(row, 0));
                     sys().processEvents();
+                RunScope run(*this);
+                // The files that open a store database (not the headquarters' order and customer
+                // files), for keeping each store's connection for its later files.
+                QStringList stores;
+                for (int row = fgList->FixedRows(); row < fgList->Rows(); ++row) {
+                    const QString name = fgList->TextMatrix(row, 0);
+                    const QString kind = kindOf(name);
+                    stores << (kind == QLatin1String("DDMO") || kind == QLatin1String("DDCD")
+                                   ? QString()
+                                   : ddStoreIdOf(name));
+                }
+                setRunFiles(stores);
                     if (!self)
                         return;
                     fgList->setTextMatrix(row, 1, err.isEmpty() ? kOK : err);
+                    setRunPosition(row - fgList->FixedRows());
                     // A file that another workstation took meanwhile is nothing to tell about.
                     if (!err.isEmpty() && err != kGone) {
                         gMsg = AddSep(dir, QStringLiteral("\\")) + fgList->TextMatrix(row, 0) +
@@ -368,8 +364,15 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
             QElapsedTimer started;
             started.start();
             bool goOn = true;
-            for (int row : std::as_const(rows)) {
+            for (int i = 0; i < rows.size(); ++i) {
+                const int row = rows[i];
+                setRunPosition(i);
                 if (leftWhileSettling(dir, row))
+            RunScope run(*this);
+            QStringList stores;
+            for (int row : std::as_const(rows))
+                stores << ddStoreIdOf(fgList->TextMatrix(row, 0));
+            setRunFiles(stores);
                     continue;
                 const QString err = selectedRunFile(dir, fgList->TextMatrix(row, 0));
                 if (!self)
