@@ -27,6 +27,8 @@ progress() {
   done
   printf '\r%-40s\r' '' >&2
 }
+# AUTOMOC's stamp can hide a header newly added to a folder's glob from an earlier build folder.
+find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 if ! cmake --build "$BUILD" -j"$JOBS" --target ZEL ZELUpdate ZELMenuFile buildMsgCatalog zel-demo-site 2>&1 |
     tee "$WORK/build.log" | progress; then
   cat "$WORK/build.log" >&2

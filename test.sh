@@ -8,6 +8,9 @@ bash tools/install-deps.sh
 BUILD=${ZEL_BUILD_DIR:-build}
 JOBS=${ZEL_JOBS:-$(nproc)}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# AUTOMOC's stamp can hide a header newly added to a folder's glob from an earlier build folder;
+# without the stamp, its scan runs again (moc itself reruns only for what changed).
+find "$BUILD" -path '*_autogen/timestamp' -delete 2>/dev/null || true
 cmake --build "$BUILD" -j"$JOBS"
 
 # The tests run with a temporary folder of their own (TMPDIR) and a runtime folder of their own;

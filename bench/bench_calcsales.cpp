@@ -6,6 +6,7 @@
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_calcsales [days] [bills]
 // The store-days come from the store daily file generator (tools/lib/DDFileGen.h, fixed seed); the
 // benchmark makes its own headquarters and store databases from sql/ and drops them at the end.
+#include "BenchPg.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "hqdata/bmCalcZELData.h"
@@ -22,34 +23,11 @@
 #include <libpq-fe.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 namespace {
 
-QString attr(const QString& conninfo, const QString& key, const QString& fallback)
-{
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(key + QLatin1Char('=')))
-            return p.mid(key.size() + 1);
-    return fallback;
-}
 
-bool pgRun(const QString& conninfo, const QString& sql)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        const ExecStatusType st = PQresultStatus(r);
-        ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
 // COPY ... TO STDOUT of a query on a separate libpq connection: the rows as COPY text.
 QByteArray copyOut(const QString& conninfo, const QString& query)

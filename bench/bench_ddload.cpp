@@ -36,6 +36,7 @@
 //   bench_ddload --drop-site NAME STORES   drops them again
 //   bench_ddload --fill-history --hq ADO [--store ADO]... [--audit N]
 //                                 the history of --history and --audit in existing databases
+#include "BenchPg.h"
 #include "ddload/DDFileText.h"
 #include "ddload/fmLoadDDFile.h"
 #include "foundation/basADODB.h"
@@ -62,6 +63,7 @@
 #include <unistd.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 int runFullLoad(int argc, char** argv);
 
@@ -74,30 +76,7 @@ __attribute__((weak)) int runFullLoad(int, char**)
 
 namespace {
 
-QString attr(const QString& conninfo, const QString& key, const QString& fallback)
-{
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(key + QLatin1Char('=')))
-            return p.mid(key.size() + 1);
-    return fallback;
-}
 
-bool pgRun(const QString& conninfo, const QString& sql)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
 // libpq connection parameters of a PostgreSQL ADO connection string; empty for other kinds.
 QString conninfoOf(const QString& ado)
@@ -109,13 +88,6 @@ QString conninfoOf(const QString& ado)
         .arg(a.value(QStringLiteral("SERVER"), QStringLiteral("127.0.0.1")),
              a.value(QStringLiteral("PORT"), QStringLiteral("5432")), a.value(QStringLiteral("DATABASE")),
              a.value(QStringLiteral("UID")), a.value(QStringLiteral("PWD")));
-}
-
-QString psqlProgram()
-{
-    return QFile::exists(QStringLiteral("/usr/lib/postgresql/15/bin/psql"))
-               ? QStringLiteral("/usr/lib/postgresql/15/bin/psql")
-               : QStringLiteral("psql");
 }
 
 // A new database on the server (a libpq connection string of a superuser) with the tables of a
@@ -569,12 +541,6 @@ LoaderResult loaderRun(const QString& in, const ConnectionPtr& hq, const Connect
             std::fclose(traces[i]);
     }
     return r;
-}
-
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v.at(v.size() / 2);
 }
 
 QString runsText(const QVector<double>& v)

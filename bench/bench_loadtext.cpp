@@ -5,6 +5,7 @@
 //
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_loadtext [lines] [runs]
 // The benchmark makes its own database (dropped at the end) and a temporary SQLite file.
+#include "BenchPg.h"
 #include "foundation/basADODB.h"
 #include "foundation/basTableText.h"
 #include "platform/SystemServices.h"
@@ -22,36 +23,11 @@
 #include <libpq-fe.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 namespace {
 
-QString attr(const QString& conninfo, const QString& key, const QString& fallback)
-{
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(key + QLatin1Char('=')))
-            return p.mid(key.size() + 1);
-    return fallback;
-}
 
-bool pgRun(const QString& conninfo, const QString& sql, QString* value = nullptr)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        const ExecStatusType st = PQresultStatus(r);
-        ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        if (ok && value && st == PGRES_TUPLES_OK && PQntuples(r) > 0)
-            *value = QString::fromUtf8(PQgetvalue(r, 0, 0));
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
 const char* const kColumns = "StoreID,OPDate,SaleNo,ItemName,Qty,Price,Amount,Discount,Remark";
 
@@ -115,11 +91,6 @@ Row makeRow(int i, QRandomGenerator& rng)
     return r;
 }
 
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 } // namespace
 

@@ -12,6 +12,7 @@
 // undoes the change, times the psql loop and undoes it again; the medians are printed. The
 // runner's status panel pauses (0.2 s per message) are counted apart: its time without them is
 // the figure to compare.
+#include "BenchPg.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "platform/FlexGrid.h"
@@ -34,42 +35,12 @@
 #include <libpq-fe.h>
 
 using namespace zel;
+using namespace zel::bench;
 
 namespace {
 
-QString attr(const QString& conninfo, const char* key, const char* fallback)
-{
-    const QString k = QLatin1String(key) + QLatin1Char('=');
-    for (const QString& p : conninfo.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (p.startsWith(k))
-            return p.mid(k.size());
-    return QLatin1String(fallback);
-}
 
-bool pgRun(const QString& conninfo, const QString& sql, QString* firstValue = nullptr)
-{
-    PGconn* c = PQconnectdb(conninfo.toUtf8().constData());
-    bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.toUtf8().constData());
-        ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", PQresultErrorMessage(r));
-        else if (firstValue)
-            *firstValue = PQntuples(r) > 0 ? QString::fromUtf8(PQgetvalue(r, 0, 0)) : QString();
-        PQclear(r);
-    } else {
-        std::fprintf(stderr, "%s\n", PQerrorMessage(c));
-    }
-    PQfinish(c);
-    return ok;
-}
 
-double median(QVector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.isEmpty() ? 0 : v[v.size() / 2];
-}
 
 const char* const kChange = "ALTER TABLE matio ADD COLUMN bench_note varchar(20) NULL;\n"
                             "CREATE INDEX idx_bench_matio ON matio (bench_note);\n"

@@ -404,7 +404,7 @@ void frmPrint::cmdSaveXLS_Click()
             return;
         path = withExtension(path, QStringLiteral(".xlsx"));
         const QString native = nativePath(path);
-        const QString templ = resolvePath(programDir() + QStringLiteral("/Report.xlsx"));
+        const QString templ = resolvePath(AppPath() + QStringLiteral("/Report.xlsx"));
         if (QFileInfo(templ).isFile()) {
             if (QFile::exists(native) && !QFile::remove(native))
                 throw Error(QStringLiteral("無法刪除檔案:") + path, 75);
@@ -415,7 +415,7 @@ void frmPrint::cmdSaveXLS_Click()
         } else {
             Save2XLS(fgList, path);
         }
-        QDir::setCurrent(programDir());
+        QDir::setCurrent(resolvePath(AppPath()));
     } catch (...) {
         ErrorReport(QStringLiteral("frmPrint_cmdSaveXLS_Click"));
     }

@@ -225,6 +225,14 @@ QString ParamIDCondition(const QString& paramID)
     return QStringLiteral(" WHERE ParamID = ") + QuotStr(paramID);
 }
 
+QString IDCompare(const QString& column, const QVariant& value, const QString& op)
+{
+    if (gDBType == QLatin1String("PG_SQL"))
+        return QStringLiteral("upper(") + column + QStringLiteral(") ") + op + QStringLiteral(" upper(") +
+               QuotStr(value) + QStringLiteral(")");
+    return column + QLatin1Char(' ') + op + QLatin1Char(' ') + QuotStr(value);
+}
+
 bool getParamValue(const QString& paramID, QString& value)
 {
     RecordsetPtr rs;

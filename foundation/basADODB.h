@@ -23,6 +23,10 @@ bool getParamValue(const QString& paramID, QString& value);
 // The condition by which getParamValue finds a parameter row of xxPARAM (" WHERE ..."): on
 // PostgreSQL the key without regard to case, elsewhere as the database compares texts.
 QString ParamIDCondition(const QString& paramID);
+// A comparison of an ID column that the system treats without regard to case (group and user
+// IDs) with a value: "<column> <op> <literal>", with upper() on both sides on PostgreSQL, which
+// compares texts with their case (the other databases of the system do not).
+QString IDCompare(const QString& column, const QVariant& value, const QString& op = QStringLiteral("="));
 long GetRecCount(const QString& sql);
 long GetNextRNo(const QString& table);
 // The table name must be a plain name; record numbers below 1 delete nothing.

@@ -16,6 +16,9 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <atomic>
+#include <cstring>
+#include <exception>
 #include <filesystem>
 
 namespace zel {
@@ -126,27 +129,60 @@ bool isPlainDecimal(const QString& s)
            !s.contains(QLatin1Char('E'));
 }
 
+// A number as the file writes it, from its exact text as the database gives it and its value
+// (asked for only where the text does not settle it).
+template <typename Value> QString numberLiteral(const QString& exactText, const Value& value, int type)
+{
+    if (type == adSingle)
+        return vbNumberText(double(float(value())), 7);
+    if (type == adDouble)
+        return vbNumberText(value(), 15);
+    const QString exact = exactText.trimmed();
+    if (isPlainDecimal(exact)) {
+        const QString t = trimDecimal(exact);
+        // A value held as a floating number (SQLite) keeps the 15 digits a double shows.
+        if (significantDigits(t) > 15 && !isIntegerType(type) &&
+            t == trimDecimal(QString::number(value(), 'f', QLocale::FloatingPointShortest)))
+            return vbNumberText(value(), 15);
+        return t;
+    }
+    bool ok = false;
+    const double d = exact.toDouble(&ok);
+    return vbNumberText(ok ? d : value(), 15);
+}
+
 QString numberField(const Recordset& rs, int index, int type)
 {
     const QVariant v = rs.value(index);
     if (!v.isValid() || v.isNull())
         return QStringLiteral("0");
-    if (type == adSingle)
-        return vbNumberText(double(float(v.toDouble())), 7);
-    if (type == adDouble)
-        return vbNumberText(v.toDouble(), 15);
-    const QString exact = rs.exactText(index).trimmed();
-    if (isPlainDecimal(exact)) {
-        const QString t = trimDecimal(exact);
-        // A value held as a floating number (SQLite) keeps the 15 digits a double shows.
-        if (significantDigits(t) > 15 && !isIntegerType(type) &&
-            t == trimDecimal(QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest)))
-            return vbNumberText(v.toDouble(), 15);
-        return t;
+    const auto value = [&v] { return v.toDouble(); };
+    if (type == adSingle || type == adDouble)
+        return numberLiteral(QString(), value, type);
+    return numberLiteral(rs.exactText(index), value, type);
+}
+
+// QuotStr of a text, appended: outer spaces removed, apostrophes doubled, between apostrophes.
+void appendTextLiteral(QString& out, QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && s[b] == QLatin1Char(' '))
+        ++b;
+    while (e > b && s[e - 1] == QLatin1Char(' '))
+        --e;
+    const QStringView text = s.mid(b, e - b);
+    out += QLatin1Char('\'');
+    if (!text.contains(QLatin1Char('\''))) {
+        out += text;
+    } else {
+        for (QChar c : text) {
+            out += c;
+            if (c == QLatin1Char('\''))
+                out += c;
+        }
     }
-    bool ok = false;
-    const double d = exact.toDouble(&ok);
-    return vbNumberText(ok ? d : v.toDouble(), 15);
+    out += QLatin1Char('\'');
 }
 
 QString dateField(const QVariant& v)
@@ -252,16 +288,49 @@ bool SaveRST2CSV(Recordset& rs, const QString& filePath, bool append)
 
 namespace {
 
-// saveTableTextInPlace over batches lent by `next`, each valid until the next call; null ends.
-bool writeInPlace(const std::function<Recordset*()>& next, const QString& targetPath,
-                  const TableTextFileOptions& options)
+// Batches of rows for the in-place writer.
+class RowBatches
+{
+public:
+    virtual ~RowBatches() = default;
+    // Moves to the next batch (the first at the first call); false when there is none.
+    virtual bool next() = 0;
+    virtual bool hasRows() const = 0;
+    virtual int fieldCount() const = 0;
+    // The column line, without a first column RNo.
+    virtual QString header() const = 0;
+    // The batch's rows, as SaveRST2CSV writes them.
+    virtual void writeRows(AnsiLineWriter& out) = 0;
+};
+
+// Result sets lent by `next`, each valid until the next call; null ends.
+class RecordsetBatches : public RowBatches
+{
+public:
+    explicit RecordsetBatches(const std::function<Recordset*()>& next) : m_next(next) {}
+    bool next() override
+    {
+        m_rs = m_next();
+        return m_rs != nullptr;
+    }
+    bool hasRows() const override { return m_rs && !m_rs->EOF_(); }
+    int fieldCount() const override { return m_rs->FieldCount(); }
+    QString header() const override { return headerLine(*m_rs, firstWrittenField(*m_rs)); }
+    void writeRows(AnsiLineWriter& out) override { zel::writeRows(out, *m_rs, firstWrittenField(*m_rs)); }
+
+private:
+    std::function<Recordset*()> m_next;
+    Recordset* m_rs = nullptr;
+};
+
+// saveTableTextInPlace over the batches.
+bool writeInPlace(RowBatches& batches, const QString& targetPath, const TableTextFileOptions& options)
 {
     const QString target = resolvePath(targetPath);
     QString temp;
     AnsiLineWriter out;
     try {
-        Recordset* batch = next();
-        if (!batch || batch->EOF_())
+        if (!batches.next() || !batches.hasRows())
             return false;
         const QFileDevice::Permissions permissions =
             options.ownerOnly ? QFileDevice::ReadOwner | QFileDevice::WriteOwner
@@ -269,17 +338,16 @@ bool writeInPlace(const std::function<Recordset*()>& next, const QString& target
                                     QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
         temp = temporaryBeside(target);
         out.create(temp, permissions);
-        const int first = firstWrittenField(*batch);
-        const int fields = batch->FieldCount();
-        out.writeLine(headerLine(*batch, first));
-        for (; batch; batch = next()) {
-            if (batch->FieldCount() != fields)
+        const int fields = batches.fieldCount();
+        out.writeLine(batches.header());
+        do {
+            if (batches.fieldCount() != fields)
                 throw Error(QStringLiteral("A batch of %1 columns after one of %2: %3")
-                                .arg(batch->FieldCount())
+                                .arg(batches.fieldCount())
                                 .arg(fields)
                                 .arg(targetPath));
-            writeRows(out, *batch, first);
-        }
+            batches.writeRows(out);
+        } while (batches.next());
         out.close();
     } catch (...) {
         ErrorReport(QStringLiteral("SaveRST2CSV"));
@@ -310,25 +378,319 @@ bool saveTableTextInPlace(const std::function<RecordsetPtr()>& nextBatch, const 
                           const TableTextFileOptions& options)
 {
     RecordsetPtr current;
-    return writeInPlace(
-        [&]() -> Recordset* {
-            current = nextBatch();
-            return current.get();
-        },
-        targetPath, options);
+    RecordsetBatches batches([&]() -> Recordset* {
+        current = nextBatch();
+        return current.get();
+    });
+    return writeInPlace(batches, targetPath, options);
 }
 
 bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableTextFileOptions& options)
 {
     bool lent = false;
-    return writeInPlace(
-        [&]() -> Recordset* {
-            if (lent)
-                return nullptr;
-            lent = true;
-            return &rs;
-        },
-        targetPath, options);
+    RecordsetBatches batches([&]() -> Recordset* {
+        if (lent)
+            return nullptr;
+        lent = true;
+        return &rs;
+    });
+    return writeInPlace(batches, targetPath, options);
+}
+
+// ---- a query written a batch at a time -----------------------------------------------------
+
+namespace {
+
+// The PostgreSQL types whose text the writer turns into literals itself, and the ADO type that
+// decides the literal (as for a result set of the column).
+int pgTextType(Oid oid)
+{
+    switch (oid) {
+    case 18:   // "char"
+    case 19:   // name
+    case 25:   // text
+    case 1042: // bpchar
+    case 1043: // varchar
+    case 20:
+    case 21:
+    case 23:
+    case 26:
+    case 700:
+    case 701:
+    case 1700:
+    case 1082: // date
+    case 1114: // timestamp without time zone
+        return pgAdoType(int(oid));
+    default:
+        return adEmpty;
+    }
+}
+
+// Lines converted to the code page together, in blocks of about this many characters.
+constexpr qsizetype kBlockChars = 1 << 16;
+
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// "YYYY-MM-DD" or "YYYY-MM-DD hh:mm:ss[.f...]" (PostgreSQL's ISO output) as the file's date
+// literal, the fraction of a second dropped; false for any other text (a year after 9999, BC,
+// infinity) and for a fraction from .999 on.
+bool appendIsoDateLiteral(QString& out, const char* v, int len)
+{
+    static const char dateShape[] = "dddd-dd-dd";
+    static const char timeShape[] = " dd:dd:dd";
+    if (len < 10)
+        return false;
+    for (int i = 0; i < 10; ++i)
+        if (dateShape[i] == 'd' ? !isDigit(v[i]) : v[i] != dateShape[i])
+            return false;
+    if (len > 10) {
+        if (len < 19)
+            return false;
+        for (int i = 0; i < 9; ++i)
+            if (timeShape[i] == 'd' ? !isDigit(v[10 + i]) : v[10 + i] != timeShape[i])
+                return false;
+        if (len > 19) {
+            if (v[19] != '.' || len == 20)
+                return false;
+            for (int i = 20; i < len; ++i)
+                if (!isDigit(v[i]))
+                    return false;
+            // A result set rounds the fraction to milliseconds, which can carry into the
+            // second: such a value takes the result set's way.
+            if (len >= 23 && v[20] == '9' && v[21] == '9' && v[22] == '9')
+                return false;
+        }
+    }
+    char text[21] = "'0000/00/00 00:00:00";
+    std::memcpy(text + 1, v, 10);
+    text[5] = '/';
+    text[8] = '/';
+    if (len > 10)
+        std::memcpy(text + 12, v + 11, 8);
+    out += QLatin1String(text, 20);
+    out += QLatin1Char('\'');
+    return true;
+}
+
+} // namespace
+
+struct TableTextQuery::Impl : RowBatches
+{
+    explicit Impl(Connection& c) : cnn(c) {}
+    ~Impl() override
+    {
+        if (res)
+            PQclear(res);
+        if (pending)
+            PQclear(takeResult());
+        try {
+            if (!cursor.isEmpty() && cnn.isOpen() && cnn.transactionDepth() > 0 && !ownTransaction)
+                cnn.Execute(QStringLiteral("CLOSE ") + cursor);
+        } catch (...) {
+        }
+        stream.reset();
+        try {
+            if (ownTransaction && cnn.isOpen() && cnn.transactionDepth() > 0)
+                cnn.RollbackTrans(); // nothing was written: a rollback also ends an aborted one
+        } catch (...) {
+        }
+    }
+
+    // PostgreSQL: the next rows of the cursor as the server's text. The request for the rows
+    // after them goes out at once, so that the server reads them while these are written.
+    void fetch()
+    {
+        if (res) {
+            PQclear(res);
+            res = nullptr;
+        }
+        if (!pending)
+            sendFetch();
+        pending = false;
+        PGresult* r = takeResult();
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            const QString message =
+                QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+            if (r)
+                PQclear(r);
+            throw DbError(message.isEmpty() ? QStringLiteral("FETCH failed") : message);
+        }
+        res = r;
+        if (PQntuples(res) == batchRows)
+            sendFetch();
+    }
+    void sendFetch()
+    {
+        if (!PQsendQuery(pg, fetchSql.constData()))
+            throw DbError(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+        pending = true;
+    }
+    // The result of the request sent, every other result of it read and dropped.
+    PGresult* takeResult()
+    {
+        PGresult* first = PQgetResult(pg);
+        while (PGresult* more = PQgetResult(pg))
+            PQclear(more);
+        return first;
+    }
+
+    bool next() override
+    {
+        if (firstPending) {
+            firstPending = false;
+            return true;
+        }
+        if (pg) {
+            fetch();
+            return PQntuples(res) > 0;
+        }
+        batch = stream->next();
+        return batch != nullptr;
+    }
+    bool hasRows() const override { return pg ? res && PQntuples(res) > 0 : batch && !batch->EOF_(); }
+    int fieldCount() const override { return pg ? int(types.size()) : batch->FieldCount(); }
+    QString header() const override
+    {
+        if (!pg)
+            return headerLine(*batch, firstWrittenField(*batch));
+        return names.mid(first).join(QLatin1Char(','));
+    }
+    void writeRows(AnsiLineWriter& out) override
+    {
+        if (!pg) {
+            zel::writeRows(out, *batch, firstWrittenField(*batch));
+            return;
+        }
+        const int rows = PQntuples(res);
+        const int fields = int(types.size());
+        QString lines;
+        lines.reserve(kBlockChars + 4096);
+        for (int r = 0; r < rows; ++r) {
+            for (int f = first; f < fields; ++f) {
+                if (f > first)
+                    lines += QLatin1Char(',');
+                appendPgLiteral(lines, r, f);
+            }
+            lines += QLatin1String("\r\n");
+            if (lines.size() >= kBlockChars) {
+                out.writeLines(lines);
+                lines.clear();
+            }
+        }
+        if (!lines.isEmpty())
+            out.writeLines(lines);
+    }
+
+    // The literal of one value as fieldLiteral writes it for the same value in a result set.
+    void appendPgLiteral(QString& line, int r, int f) const
+    {
+        const int type = types[f];
+        if (PQgetisnull(res, r, f)) {
+            if (isTextType(type))
+                line += QStringLiteral("''");
+            else if (isDateType(type))
+                line += QStringLiteral("NULL");
+            else
+                line += QLatin1Char('0');
+            return;
+        }
+        const char* v = PQgetvalue(res, r, f);
+        const int len = PQgetlength(res, r, f);
+        if (isTextType(type)) {
+            appendTextLiteral(line, QString::fromUtf8(v, len));
+            return;
+        }
+        if (isDateType(type)) {
+            if (appendIsoDateLiteral(line, v, len))
+                return;
+            const QString text = QString::fromLatin1(v, len);
+            line += dateField(type == adDBDate ? QVariant(QDate::fromString(text, Qt::ISODate))
+                                               : QVariant(QDateTime::fromString(text, Qt::ISODate)));
+            return;
+        }
+        if (isIntegerType(type)) {
+            line += QLatin1String(v, len);
+            return;
+        }
+        const QString exact = QString::fromLatin1(v, len);
+        line += numberLiteral(
+            exact, [&exact] { return exact.toDouble(); }, type);
+    }
+
+    Connection& cnn;
+    bool ownTransaction = false;
+    bool firstPending = true;
+    // PostgreSQL, read from the server's text.
+    pg_conn* pg = nullptr;
+    QString cursor;
+    QByteArray fetchSql;
+    int batchRows = 0;
+    bool pending = false; // a FETCH on its way
+    PGresult* res = nullptr;
+    QVector<int> types;
+    QStringList names;
+    int first = 0;
+    // Otherwise.
+    std::unique_ptr<RecordsetStream> stream;
+    RecordsetPtr batch;
+};
+
+TableTextQuery::TableTextQuery(Connection& cnn, const QString& sql, int batchRows)
+    : d(std::make_unique<Impl>(cnn))
+{
+    batchRows = qMax(1, batchRows);
+    if (cnn.kind() == DbKind::PostgreSQL) {
+        static std::atomic<int> counter{0};
+        if (cnn.transactionDepth() == 0) {
+            cnn.BeginTrans();
+            d->ownTransaction = true;
+        }
+        const QString cursor = QStringLiteral("zel_text_%1").arg(++counter);
+        cnn.Execute(QStringLiteral("DECLARE ") + cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + sql);
+        d->cursor = cursor;
+        pg_conn* pg = cnn.pgHandle();
+        PGresult* desc = pg ? PQdescribePortal(pg, cursor.toUtf8().constData()) : nullptr;
+        bool direct = desc && PQresultStatus(desc) == PGRES_COMMAND_OK;
+        if (direct) {
+            for (int f = 0; f < PQnfields(desc); ++f) {
+                const int type = pgTextType(PQftype(desc, f));
+                direct = direct && type != adEmpty;
+                d->types.append(type);
+                d->names.append(QString::fromUtf8(PQfname(desc, f)));
+            }
+        }
+        if (desc)
+            PQclear(desc);
+        if (direct) {
+            d->pg = pg;
+            d->first = (!d->names.isEmpty() && d->names[0].toUpper() == QLatin1String("RNO")) ? 1 : 0;
+            d->fetchSql = (QStringLiteral("FETCH FORWARD %1 FROM ").arg(batchRows) + cursor).toUtf8();
+            d->batchRows = batchRows;
+            d->fetch();
+            return;
+        }
+        // A column of another type: its value as a result set gives it.
+        cnn.Execute(QStringLiteral("CLOSE ") + cursor);
+        d->cursor.clear();
+    }
+    d->stream = cnn.OpenRecordsetStream(sql, batchRows);
+    d->batch = d->stream->next();
+}
+
+TableTextQuery::~TableTextQuery() = default;
+
+bool TableTextQuery::isEmpty() const
+{
+    return !d->hasRows();
+}
+
+bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
+                          const TableTextFileOptions& options)
+{
+    return writeInPlace(*query.d, targetPath, options);
 }
 
 // ---- TrimQuote -----------------------------------------------------------------------------
@@ -373,7 +735,8 @@ constexpr int kOnTheWayLines = 400;
 const QString kBatchSavepoint = QStringLiteral("zel_loadtext");
 const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
 
-// The failure of one line, its line number put in front of the description.
+} // namespace
+
 [[noreturn]] void rethrowForLine(int lineNo, const QString& filePath)
 {
     const QString where = QStringLiteral("Line %1 of %2: ").arg(lineNo).arg(filePath);
@@ -387,6 +750,8 @@ const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
         throw Error(where + QString::fromLocal8Bit(e.what()));
     }
 }
+
+namespace {
 
 struct PendingRow
 {
@@ -891,50 +1256,78 @@ int TableTextBatch::failedLine() const
     return d->loader.failedLine();
 }
 
+long loadTableTextFile(const QString& filePath, const QString& table, Connection& cnn,
+                       const TableTextLoadOptions& options)
+{
+    AnsiLineReader reader;
+    reader.open(filePath);
+    QString line;
+    if (!reader.readLine(line))
+        throw Error(QStringLiteral("Input past end of file: %1").arg(filePath), 62);
+
+    QStringList columns;
+    QVector<int> skipped; // positions of an RNo column, in ascending order
+    const QStringList names = line.split(QLatin1Char(','));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = TrimQuote(names[i].trimmed()).trimmed();
+        if (options.skipRNo && name.compare(QLatin1String("RNO"), Qt::CaseInsensitive) == 0)
+            skipped.append(int(i));
+        else
+            columns.append(name);
+    }
+    try {
+        checkedSqlName(table, QStringLiteral("Table name"));
+        const QStringList existing = cnn.tableColumns(table);
+        if (existing.isEmpty())
+            throw Error(QStringLiteral("table %1 does not exist").arg(table));
+        checkColumnNames(columns, existing);
+    } catch (...) {
+        rethrowForLine(1, filePath);
+    }
+    sys().processEvents();
+
+    TableTextLoader loader(cnn, table, columns, filePath);
+    loader.m_failFast = options.failFast && cnn.transactionDepth() > 0;
+    long lines = 0;
+    int lineNo = 1;
+    while (reader.readLine(line)) {
+        ++lineNo;
+        ++lines;
+        SqlValueList values;
+        try {
+            values = splitTableTextLine(line);
+        } catch (...) {
+            // The rows before the refused line go in first; a line among them that the database
+            // refuses is the first failure of the file.
+            const std::exception_ptr refused = std::current_exception();
+            if (loader.m_failFast)
+                loader.finish();
+            else
+                loader.flush();
+            try {
+                std::rethrow_exception(refused);
+            } catch (...) {
+                rethrowForLine(lineNo, filePath);
+            }
+        }
+        for (qsizetype k = skipped.size() - 1; k >= 0; --k)
+            if (skipped[k] < values.size())
+                values.remove(skipped[k]);
+        if (options.yieldPerBatch && loader.addSends())
+            sys().processEvents();
+        loader.add(lineNo, std::move(values));
+    }
+    loader.flush();
+    reader.close();
+    return lines;
+}
+
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count)
 {
     try {
         if (!cnn)
             throw Error(QStringLiteral("Object variable or With block variable not set"), 91);
-        AnsiLineReader reader;
-        reader.open(filePath);
-        QString line;
-        if (!reader.readLine(line))
-            throw Error(QStringLiteral("Input past end of file: %1").arg(filePath), 62);
-
-        QStringList columns = line.split(QLatin1Char(','));
-        for (QString& name : columns)
-            name = TrimQuote(name.trimmed()).trimmed();
-        QStringList existing;
-        try {
-            checkedSqlName(table, QStringLiteral("Table name"));
-            existing = cnn->tableColumns(table);
-            if (existing.isEmpty())
-                throw Error(QStringLiteral("table %1 does not exist").arg(table));
-            checkColumnNames(columns, existing);
-        } catch (...) {
-            rethrowForLine(1, filePath);
-        }
-        sys().processEvents();
-
-        TableTextLoader loader(*cnn, table, columns, filePath);
-        long lines = 0;
-        int lineNo = 1;
-        while (reader.readLine(line)) {
-            ++lineNo;
-            ++lines;
-            SqlValueList values;
-            try {
-                values = splitTableTextLine(line);
-            } catch (...) {
-                loader.flush(); // the rows before the refused line go in
-                rethrowForLine(lineNo, filePath);
-            }
-            loader.add(lineNo, std::move(values));
-        }
-        loader.flush();
-        reader.close();
-        count = lines;
+        count = loadTableTextFile(filePath, table, *cnn);
         return true;
     } catch (...) {
         ErrorReport(QStringLiteral("LoadTextToDB"));

@@ -42,6 +42,33 @@ bool saveTableTextInPlace(const std::function<RecordsetPtr()>& nextBatch, const 
 // The same for one result set, from its current record to its end.
 bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableTextFileOptions& options = {});
 
+// A query whose rows saveTableTextInPlace writes a batch at a time, for tables of any size: on
+// PostgreSQL read through a cursor from the server's text straight into the file's literals (a
+// column of a type other than text, integer, number, date and timestamp goes through result
+// sets), elsewhere through a RecordsetStream. Making it runs the query and reads the first
+// batch (DbError when that fails); the reading ends when it goes: the cursor closed, a
+// transaction that it began for the cursor (when the connection had none) rolled back.
+class TableTextQuery
+{
+public:
+    TableTextQuery(Connection& cnn, const QString& sql, int batchRows = 5000);
+    ~TableTextQuery();
+    TableTextQuery(const TableTextQuery&) = delete;
+    TableTextQuery& operator=(const TableTextQuery&) = delete;
+    // True when the query gave no row.
+    bool isEmpty() const;
+
+private:
+    friend bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
+                                     const TableTextFileOptions& options);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+// The file of the query's rows, read from its current batch on (see above); the bytes and the
+// failure handling of the other forms.
+bool saveTableTextInPlace(TableTextQuery& query, const QString& targetPath,
+                          const TableTextFileOptions& options = {});
+
 // Inserts every data line of the file into the table on the connection, in file order; count
 // receives the number of data lines when all went in. Every value must be one SQL literal
 // (NULL, TRUE, FALSE, a number or a text in apostrophes), the table and the column names plain
@@ -54,6 +81,29 @@ bool saveTableTextInPlace(Recordset& rs, const QString& targetPath, const TableT
 // batch runs under a savepoint and the caller's transaction is never committed. gSQL holds the
 // INSERT statement of the last line loaded, or of the line that failed.
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count);
+
+// How loadTableTextFile reads a file.
+struct TableTextLoadOptions
+{
+    // A column named RNo (any letter case, at any position) is left out of the load, and so is
+    // the value at its position on every line.
+    bool skipRNo = false;
+    // For a caller that rolls its own transaction back after any failure (see TableTextBatch):
+    // a refused line leaves that transaction aborted on PostgreSQL.
+    bool failFast = false;
+    // Let the window system run as every batch of rows goes to the database (besides once after
+    // the column line).
+    bool yieldPerBatch = false;
+};
+// The load behind LoadTextToDB, with its checks and batches, that throws instead of reporting:
+// the failing line's number in front of the description (as rethrowForLine puts it). Returns
+// the number of data lines.
+long loadTableTextFile(const QString& filePath, const QString& table, Connection& cnn,
+                       const TableTextLoadOptions& options = {});
+
+// Rethrows the error being handled with "Line <lineNo> of <source>: " in front of its
+// description, keeping its kind and number.
+[[noreturn]] void rethrowForLine(int lineNo, const QString& source);
 
 // The bulk insert behind LoadTextToDB, for readers of other file formats: rows of checked
 // literals into the given columns of one table, in the order added. PostgreSQL through COPY,

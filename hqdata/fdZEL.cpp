@@ -31,14 +31,14 @@ QString checkedDatabaseName(const QString& name)
 
 namespace {
 
-// Steps 3 to 7 of ConnetStoreDB: the connection string of the store's database; false with ErrMsg
-// set when the store or the store system is not there. Throws on other failures.
+// The connection string of the store's database (its CompNo from the store table, or dbName when
+// given), as ConnetStoreDB builds it: false with ErrMsg set when the store or the store system is
+// not there. Throws on other failures.
 bool storeConnectionString(const QString& StoreID, QString& ErrMsg, const QString& DBName, QString& connStr)
 {
     QString dbName = DBName;
     if (dbName.isEmpty()) {
-        gSQL = QStringLiteral("Select CompNo From Store ") + QStringLiteral(" Where StoreID = ") +
-               QuotStr(StoreID);
+        gSQL = QStringLiteral("Select CompNo From Store ") + QStringLiteral(" Where StoreID = ") + QuotStr(StoreID);
         RecordsetPtr rs = mainConnection().OpenRecordset(gSQL);
         if (rs->EOF_()) {
             WriteLog(gSQL);
@@ -47,26 +47,7 @@ bool storeConnectionString(const QString& StoreID, QString& ErrMsg, const QStrin
         }
         dbName = valueText(rs->value(QStringLiteral("CompNo")));
     }
-    dbName = checkedDatabaseName(dbName);
-
-    if (!ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("TestMode")).isEmpty()) {
-        connStr = gConnStr;
-        connStr.replace(QStringLiteral("=ZEL"), QStringLiteral("=") + dbName, Qt::CaseSensitive);
-        return true;
-    }
-    gSQL = QStringLiteral("select adocntstr , dbpwd from qz_apsys where apid = 'VK' or apid like 'AP%' ");
-    RecordsetPtr rs = mainConnection().OpenRecordset(gSQL);
-    if (rs->EOF_()) {
-        WriteLog(gSQL);
-        ErrMsg = QStringLiteral("未定義分店系統別");
-        return false;
-    }
-    connStr = valueText(rs->value(QStringLiteral("adocntstr")));
-    if (!connStr.endsWith(QLatin1Char(';')))
-        connStr += QLatin1Char(';');
-    connStr += QStringLiteral("PWD=") + Encrypt(valueText(rs->value(QStringLiteral("dbpwd"))), CipherKey());
-    connStr.replace(QStringLiteral("[DBNAME]"), dbName, Qt::CaseSensitive);
-    return true;
+    return StoreConnectString(dbName, connStr, ErrMsg);
 }
 
 } // namespace
@@ -91,6 +72,30 @@ bool ConnetStoreDB(const QString& StoreID, QString& ErrMsg, const QString& DBNam
         return false;
     }
 }
+
+bool StoreConnectString(const QString& dbName, QString& connStr, QString& ErrMsg)
+{
+    const QString name = checkedDatabaseName(dbName);
+    if (!ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("TestMode")).isEmpty()) {
+        connStr = gConnStr;
+        connStr.replace(QStringLiteral("=ZEL"), QStringLiteral("=") + name, Qt::CaseSensitive);
+        return true;
+    }
+    gSQL = QStringLiteral("select adocntstr , dbpwd from qz_apsys where apid = 'VK' or apid like 'AP%' ");
+    RecordsetPtr rs = mainConnection().OpenRecordset(gSQL);
+    if (rs->EOF_()) {
+        WriteLog(gSQL);
+        ErrMsg = QStringLiteral("未定義分店系統別");
+        return false;
+    }
+    connStr = valueText(rs->value(QStringLiteral("adocntstr")));
+    if (!connStr.endsWith(QLatin1Char(';')))
+        connStr += QLatin1Char(';');
+    connStr += QStringLiteral("PWD=") + Encrypt(valueText(rs->value(QStringLiteral("dbpwd"))), CipherKey());
+    connStr.replace(QStringLiteral("[DBNAME]"), name, Qt::CaseSensitive);
+    return true;
+}
+
 
 StoreConnections::StoreConnections(int capacity) : m_capacity(std::max(1, capacity)) {}
 

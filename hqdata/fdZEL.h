@@ -25,6 +25,13 @@ inline ConnectionPtr gStoreCnn;
 // are; gSQL holds the last statement built.
 bool ConnetStoreDB(const QString& StoreID, QString& ErrMsg, const QString& DBName = QString());
 
+// The connection string by which ConnetStoreDB opens the store database dbName (a plain name),
+// built as ConnetStoreDB says (test mode or the store system's QZ_APSYS row, the password
+// deciphered), into connStr: true; false with ErrMsg "未定義分店系統別" when the store system
+// has no row. The string holds the password in clear: never show or log it. Database errors
+// and a name that is no plain name reach the caller; gSQL holds the last statement built.
+bool StoreConnectString(const QString& dbName, QString& connStr, QString& ErrMsg);
+
 // The store databases of one load run, each opened once and kept for the store's later files of
 // the run (opening one costs the server and the client a password exchange each time): connect()
 // is ConnetStoreDB for a run, with gStoreCnn set to the store's kept connection instead of a new

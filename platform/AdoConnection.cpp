@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QUrl>
+#include <atomic>
 #include <cstdint>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -1128,7 +1129,11 @@ RecordsetPtr Connection::readRecordset(const QString& sql, const QVariantList* p
     QSqlQuery q = runStatement(sql, params);
     if (!q.isSelect())
         return std::make_unique<Recordset>(QVector<FieldInfo>(), QVector<QVector<QVariant>>());
+    return takeRows(q, -1);
+}
 
+RecordsetPtr Connection::takeRows(QSqlQuery& q, int maxRows)
+{
     const QSqlRecord record = q.record();
     const int n = record.count();
     QVector<FieldInfo> fields(n);
@@ -1167,7 +1172,9 @@ RecordsetPtr Connection::readRecordset(const QString& sql, const QVariantList* p
     }
 
     QVector<QVector<QVariant>> rows;
-    while (q.next()) {
+    if (maxRows > 0)
+        rows.reserve(maxRows);
+    while ((maxRows < 0 || rows.size() < maxRows) && q.next()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
             if (!q.isNull(i))
@@ -1202,6 +1209,98 @@ RecordsetPtr Connection::readRecordset(const QString& sql, const QVariantList* p
     auto rs = std::make_unique<Recordset>(std::move(fields), std::move(rows));
     rs->m_exact = std::move(exact);
     return rs;
+}
+
+// ---- Connection: results read a batch at a time ---------------------------------------------
+
+struct RecordsetStream::Impl
+{
+    Connection& cnn;
+    int batchRows;
+    bool open = true;
+    // PostgreSQL: the cursor, and whether the stream began the transaction it lives in.
+    QString cursor;
+    bool ownTransaction = false;
+    // Elsewhere: the forward-only statement.
+    std::unique_ptr<QSqlQuery> query;
+};
+
+RecordsetStream::RecordsetStream(Connection& cnn, int batchRows)
+    : d(std::make_unique<Impl>(Impl{cnn, qMax(1, batchRows), true, QString(), false, nullptr}))
+{
+}
+
+RecordsetStream::~RecordsetStream()
+{
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+RecordsetPtr RecordsetStream::next()
+{
+    if (!d->open)
+        return nullptr;
+    Connection& cnn = d->cnn;
+    RecordsetPtr rs;
+    if (!d->cursor.isEmpty()) {
+        rs = cnn.OpenRecordset(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(d->batchRows).arg(d->cursor));
+    } else {
+        cnn.requireOpen();
+        DeadlineScope deadline(cnn.m_deadline, cnn.m_cmdTimeout);
+        rs = cnn.takeRows(*d->query, d->batchRows);
+    }
+    if (rs->RecordCount() == 0)
+        return nullptr;
+    return rs;
+}
+
+void RecordsetStream::close()
+{
+    if (!d->open)
+        return;
+    d->open = false;
+    d->query.reset();
+    if (d->cursor.isEmpty())
+        return;
+    Connection& cnn = d->cnn;
+    if (!d->ownTransaction) {
+        // In the caller's transaction, which goes on; a cursor of an aborted transaction is gone
+        // with it.
+        try {
+            if (cnn.isOpen() && cnn.transactionDepth() > 0)
+                cnn.Execute(QStringLiteral("CLOSE ") + d->cursor);
+        } catch (...) {
+        }
+        return;
+    }
+    if (!cnn.isOpen() || cnn.transactionDepth() == 0)
+        return;
+    // Nothing was written: ending the read is a rollback, which also ends an aborted one.
+    cnn.RollbackTrans();
+}
+
+std::unique_ptr<RecordsetStream> Connection::OpenRecordsetStream(const QString& sql, int batchRows)
+{
+    requireOpen();
+    std::unique_ptr<RecordsetStream> stream(new RecordsetStream(*this, batchRows));
+    if (m_kind == DbKind::PostgreSQL) {
+        static std::atomic<int> counter{0};
+        const QString cursor = QStringLiteral("zel_stream_%1").arg(++counter);
+        if (m_transDepth == 0) {
+            BeginTrans();
+            stream->d->ownTransaction = true;
+        }
+        stream->d->cursor = cursor;
+        Execute(QStringLiteral("DECLARE ") + cursor + QStringLiteral(" NO SCROLL CURSOR FOR ") + sql);
+        return stream;
+    }
+    DeadlineScope deadline(m_deadline, m_cmdTimeout);
+    stream->d->query = std::make_unique<QSqlQuery>(runStatement(sql, nullptr));
+    if (!stream->d->query->isSelect())
+        throw DbError(QStringLiteral("The statement returns no rows: ") + sql);
+    return stream;
 }
 
 // ---- Connection: transactions ---------------------------------------------------------------

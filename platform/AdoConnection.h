@@ -61,6 +61,7 @@ PgServerName splitPgServer(const QString& server);
 enum class DbKind { None, PostgreSQL, SQLite, SqlServer };
 
 class Connection;
+class RecordsetStream;
 
 // One column of a result set: name, ADO type from the column's declared type, and the value of
 // the current row.
@@ -158,6 +159,9 @@ public:
     void Execute(const QString& sql, qint64* recordsAffected = nullptr);
     // Runs a query and reads its whole result. Throws DbError.
     RecordsetPtr OpenRecordset(const QString& sql);
+    // Runs a query whose result is read a batch of at most batchRows rows at a time (see
+    // RecordsetStream), for results too large to hold whole. Throws DbError.
+    std::unique_ptr<RecordsetStream> OpenRecordsetStream(const QString& sql, int batchRows);
     // Runs a statement with positional "?" parameters bound in order. Throws DbError. Date-times
     // are bound as their wall-clock text (SQLite: 'YYYY/MM/DD hh:mm:ss', as the system writes
     // dates), so no time-zone conversion moves them.
@@ -227,6 +231,9 @@ private:
     QSqlQuery runStatement(const QString& sql, const QVariantList* params);
     qint64 runCounted(const QString& sql, const QVariantList* params);
     RecordsetPtr readRecordset(const QString& sql, const QVariantList* params);
+    // The next rows of an executed query, at most maxRows (all when negative), as a result set.
+    RecordsetPtr takeRows(QSqlQuery& q, int maxRows);
+    friend class RecordsetStream;
 
     QString m_connStr;
     QString m_provider;
@@ -244,5 +251,30 @@ private:
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };
 using ConnectionPtr = std::shared_ptr<Connection>;
+
+// A query read a batch at a time: on PostgreSQL through a cursor, inside the connection's
+// transaction or, when none is open, inside one of the stream's own that ends with it; elsewhere
+// through a forward-only statement that stays open while the stream lives (on SQL Server nothing
+// else may use the connection meanwhile). Each batch is a result set of its own with the
+// query's columns; on SQLite a column without a declared type takes its type from the values of
+// its batch.
+class RecordsetStream
+{
+public:
+    ~RecordsetStream();
+    RecordsetStream(const RecordsetStream&) = delete;
+    RecordsetStream& operator=(const RecordsetStream&) = delete;
+    // The next rows, null once every row has been read (or after close()). Throws DbError.
+    RecordsetPtr next();
+    // Ends the reading: the cursor closed, the stream's own transaction ended. Throws DbError
+    // (the stream is closed all the same).
+    void close();
+
+private:
+    friend class Connection;
+    RecordsetStream(Connection& cnn, int batchRows);
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
 
 } // namespace zel

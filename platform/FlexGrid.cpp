@@ -375,6 +375,36 @@ bool FlexGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event
     return true;
 }
 
+QModelIndex FlexGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = QTableView::moveCursor(action, modifiers);
+    const int fixed = FixedCols();
+    if (!next.isValid() || next.column() >= fixed)
+        return next;
+    int first = -1, last = -1;
+    for (int c = fixed; c < Cols(); ++c) {
+        if (isColumnHidden(c))
+            continue;
+        if (first < 0)
+            first = c;
+        last = c;
+    }
+    if (first < 0)
+        return next;
+    const QModelIndex current = currentIndex();
+    if (action == MovePrevious && current.isValid() && next.row() == current.row()) {
+        const int rows = m_model->rowCount(QModelIndex());
+        int r = current.row();
+        for (int i = 0; i < rows; ++i) {
+            r = (r - 1 + rows) % rows;
+            if (!QTableView::isRowHidden(r))
+                break;
+        }
+        return m_model->index(r, last);
+    }
+    return m_model->index(next.row(), first);
+}
+
 void FlexGrid::commitData(QWidget* editor)
 {
     if (editor != m_editor) {
@@ -918,6 +948,12 @@ void FlexGrid::setFontSize(double points)
 
 void FlexGrid::keyPressEvent(QKeyEvent* event)
 {
+    // A key that the cell editor leaves (Enter that ends the edit, an arrow) is the editor's:
+    // the grid's key events are not raised for it.
+    if (state() == EditingState) {
+        QTableView::keyPressEvent(event);
+        return;
+    }
     int code = keyCode(event);
     if (code != 0) {
         emit KeyDown(&code, shiftMask(event->modifiers()));

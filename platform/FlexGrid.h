@@ -201,7 +201,8 @@ signals:
     void ValidateEdit(int row, int col, bool* cancel);
     void AfterEdit(int row, int col);
     // Key codes as the platform numbers them (Enter 13, arrows 37..40); setting *keyCode or
-    // *keyAscii to 0 swallows the key. shift: 1 Shift, 2 Ctrl, 4 Alt.
+    // *keyAscii to 0 swallows the key. shift: 1 Shift, 2 Ctrl, 4 Alt. Keys typed into the cell
+    // editor are the editor's and raise neither.
     void KeyDown(int* keyCode, int shift);
     void KeyPress(int* keyAscii);
     // button: 1 left, 2 right, 4 middle; x and y in twips.
@@ -211,6 +212,10 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Keys (Tab, Shift+Tab, the arrows, Home) move the cursor over the scrollable columns only,
+    // as long as the grid has any: Tab from the last cell of a row goes on to the first
+    // scrollable cell of the next row, Shift+Tab back to the last cell of the row before.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void commitData(QWidget* editor) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void keyPressEvent(QKeyEvent* event) override;

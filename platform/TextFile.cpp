@@ -251,6 +251,15 @@ void AnsiLineWriter::create(const QString& path, QFileDevice::Permissions permis
     d->buffer.reserve(kChunk + 1024);
 }
 
+void AnsiLineWriter::writeLines(const QString& lines)
+{
+    if (!d->file.isOpen())
+        throw Error(QStringLiteral("Bad file mode: %1").arg(d->path), 54);
+    d->buffer.append(d->encoder(lines));
+    if (d->buffer.size() >= kChunk)
+        d->flush();
+}
+
 void AnsiLineWriter::writeLine(const QString& line)
 {
     if (!d->file.isOpen())

@@ -46,6 +46,8 @@ public:
     // the given permissions (the umask applies).
     void create(const QString& path, QFileDevice::Permissions permissions); // throws Error
     void writeLine(const QString& line);         // throws Error
+    // Several lines at once, each already ending with its CR LF (one conversion for all).
+    void writeLines(const QString& lines);       // throws Error
     void close();                                // throws Error
 
 private:

@@ -5,10 +5,7 @@
 #include "foundation/RecordSql.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
-#include "foundation/basMask.h"
-#include "platform/Error.h"
 #include "platform/SystemLocale.h"
-#include "platform/TextFile.h"
 #include "platform/UserSettings.h"
 #include "platform/WinPath.h"
 #include "setup/fmZELUpdate.h"
@@ -17,9 +14,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QLockFile>
-#include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace zel {
 
@@ -177,87 +172,9 @@ QString ScriptTargetText(const QProcessEnvironment& env, bool superuser)
     return text;
 }
 
-namespace {
-// Sets environment variables and the working folder for the lifetime of the guard (the child
-// started meanwhile inherits them), then puts the old ones back.
-class ScopedChildEnvironment
-{
-public:
-    ScopedChildEnvironment(const QProcessEnvironment& additions, const QString& workDir)
-        : m_oldDir(QDir::currentPath())
-    {
-        for (const QString& key : additions.keys()) {
-            const QByteArray k = key.toLocal8Bit();
-            m_old.append({k, qEnvironmentVariableIsSet(k.constData()), qgetenv(k.constData())});
-            const QString v = additions.value(key);
-            if (v.isEmpty())
-                qunsetenv(k.constData());
-            else
-                qputenv(k.constData(), v.toLocal8Bit());
-        }
-        QDir::setCurrent(workDir);
-    }
-    ~ScopedChildEnvironment()
-    {
-        QDir::setCurrent(m_oldDir);
-        for (const Saved& s : m_old) {
-            if (s.wasSet)
-                qputenv(s.key.constData(), s.value);
-            else
-                qunsetenv(s.key.constData());
-        }
-    }
-
-private:
-    struct Saved
-    {
-        QByteArray key;
-        bool wasSet;
-        QByteArray value;
-    };
-    QList<Saved> m_old;
-    QString m_oldDir;
-};
-} // namespace
-
 long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions, QStringList* errorLines)
 {
-    const QString dir = ToolDir();
-    ScopedChildEnvironment guard(additions, dir);
-    const QString script = QDir(dir).absoluteFilePath(scriptName);
-    if (!errorLines)
-        return ShellWait(QStringLiteral("sh \"") + script + QStringLiteral("\""), 1);
-    errorLines->clear();
-    // The script's error output goes to a file of its own, read back when it has ended.
-    QTemporaryFile errors;
-    if (!errors.open())
-        return ShellWait(QStringLiteral("sh \"") + script + QStringLiteral("\""), 1);
-    errors.close();
-    // No quotes inside the command (the command line keeps none): the shell splits nothing
-    // (IFS empty) and expands no patterns (set -f) in the two paths it is given.
-    const long code = ShellWait(QStringLiteral("sh -c \"set -f; IFS=; exec sh $0 2>$1\" \"") + script +
-                                    QStringLiteral("\" \"") + errors.fileName() + QStringLiteral("\""),
-                                1);
-    if (!errors.open())
-        return code;
-    const QStringList secrets{additions.value(QStringLiteral("ZEL_QZSA_PASSWORD")),
-                              additions.value(QStringLiteral("ZEL_PG_SUPERPASSWORD")),
-                              additions.value(QStringLiteral("PGPASSWORD"))};
-    const QStringList lines = QString::fromLocal8Bit(errors.readAll()).split(QLatin1Char('\n'));
-    for (QString line : lines) {
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        for (const QString& secret : secrets)
-            if (secret.size() >= 4)
-                line.replace(secret, QStringLiteral("***"));
-        *errorLines << maskSecrets(line);
-    }
-    // The last lines hold the reason; a long trace is cut to them.
-    constexpr int kMaxLines = 12;
-    if (errorLines->size() > kMaxLines)
-        *errorLines = errorLines->mid(errorLines->size() - kMaxLines);
-    return code;
+    return RunScriptFile(ToolDir(), scriptName, additions, errorLines);
 }
 
 // ---- record writers ------------------------------------------------------------------------
@@ -336,59 +253,6 @@ bool ADD_QZ_RIGHT(Record& rec, const ConnectionPtr& cnn)
     return insertAndIdentity(sql, rec, cnn, QStringLiteral("ADD_QZ_RIGHT"));
 }
 } // namespace upd
-
-// ---- store database files ------------------------------------------------------------------
-
-bool IsPlainDbCode(const QString& code)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z0-9_]+$"));
-    return re.match(code).hasMatch();
-}
-
-namespace {
-QString shQuote(const QString& s)
-{
-    QString q = s;
-    q.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + q + QLatin1Char('\'');
-}
-} // namespace
-
-QString PgStoreBatchText(const QString& psqlPath, const QString& code)
-{
-    if (!IsPlainDbCode(code))
-        throw Error(QStringLiteral("bad database code: ") + code, 5);
-    const QString psql = shQuote(psqlPath) + QStringLiteral(" -X -w -v ON_ERROR_STOP=1");
-    return QStringLiteral("set -e\n") + psql + QStringLiteral(" -d postgres -U QZSA -f genStoreDB.sql\n") +
-           QStringLiteral("echo \"database created...\"\n") + psql + QStringLiteral(" -d ") + code +
-           QStringLiteral(" -U QZSA -f genTable.sql\n") + QStringLiteral("echo \"done...\"\n");
-}
-
-QString PgStoreSqlText(const QString& code)
-{
-    if (!IsPlainDbCode(code))
-        throw Error(QStringLiteral("bad database code: ") + code, 5);
-    return QStringLiteral("CREATE DATABASE \"") + code + QStringLiteral("\"\r\n") +
-           QStringLiteral("  WITH OWNER = \"QZSA\"\r\n") + QStringLiteral("       ENCODING = 'UTF8'\r\n") +
-           QStringLiteral("       TABLESPACE = pgdata;\r\n");
-}
-
-void WriteSqlServerStoreScript(const QString& templatePath, const QString& outPath, const QString& code)
-{
-    if (!IsPlainDbCode(code))
-        throw Error(QStringLiteral("bad database code: ") + code, 5);
-    AnsiLineReader in;
-    in.open(templatePath);
-    QString text;
-    QString line;
-    while (in.readLine(line)) {
-        line.replace(QStringLiteral("[DataBaseName]"), code, Qt::CaseSensitive);
-        text += line + QStringLiteral("\r\n");
-    }
-    in.close();
-    text += QStringLiteral("\r\n");
-    writeAnsiText(outPath, text);
-}
 
 QString SystemConnTemplate(bool postgres, const QString& db, const QString& hostName, const QString& hostIP)
 {

@@ -2,6 +2,7 @@
 // The setup tool's program start, its settings and its own record writers of the menu registry.
 #include "foundation/Record.h"
 #include "platform/AdoConnection.h"
+#include "stores/bmStoreDB.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -67,11 +68,7 @@ QProcessEnvironment ScriptEnvironment(const QString& qzsaHost, const QString& ps
 // script works as the superuser, the superuser and the host or socket it signs in through.
 QString ScriptTargetText(const QProcessEnvironment& env, bool superuser);
 
-// Runs a script of the program folder through the system's shell (sh) with ShellWait, with the
-// program folder as working folder and the environment additions set for the child only.
-// Returns the exit code (ShellWait's start-failure code when it cannot start). With errorLines,
-// the script's error output is caught and given back there line by line (its last lines when it
-// is long), every password of the additions and of maskSecrets replaced by "***".
+// Runs a script of the tool's program folder (ToolDir) as RunScriptFile does.
 long RunToolScript(const QString& scriptName, const QProcessEnvironment& additions,
                    QStringList* errorLines = nullptr);
 
@@ -82,19 +79,6 @@ bool ADD_QZ_PROG(Record& rec, const ConnectionPtr& cnn);
 bool ADD_QZ_MENUITEM(Record& rec, const ConnectionPtr& cnn);
 bool ADD_QZ_RIGHT(Record& rec, const ConnectionPtr& cnn);
 } // namespace upd
-
-// ---- the files that create a store database -----------------------------------------------
-// A store database code: ASCII letters, digits and "_", at least one.
-bool IsPlainDbCode(const QString& code);
-// genStoreDB.bat for PostgreSQL: psql (psqlPath) as QZSA makes the database by genStoreDB.sql,
-// then its tables by genTable.sql; stops at the first failing command with its exit code. The
-// host, port and password come from the environment of the run. LF line ends (sh reads it).
-QString PgStoreBatchText(const QString& psqlPath, const QString& code);
-// genStoreDB.sql for PostgreSQL: CREATE DATABASE "<code>" owned by QZSA, UTF8, tablespace pgdata.
-QString PgStoreSqlText(const QString& code);
-// genStoreDB.sql for SQL Server: the lines of the template with every "[DataBaseName]" replaced by
-// the code, each line and the file ending with CR LF. Reads and writes ANSI; throws zel::Error.
-void WriteSqlServerStoreScript(const QString& templatePath, const QString& outPath, const QString& code);
 
 // The connection template of a system in QZ_APSYS (no password): PostgreSQL by the host IP,
 // SQL Server by the host name as typed.

@@ -274,9 +274,6 @@ void fmZELUpdate::buildControls()
     sb->addWidget(cmdExit);
     root->addWidget(elaSBar);
 
-    // The schema upgrade and table text buttons (cmdUpdateDB, cmdSelectPath, cmdExportZELData,
-    // cmdImportZELData) are not wired yet: their actions are still to be written, and until then
-    // a click does nothing.
     wireAction(cmdInitPgSQL, &fmZELUpdate::cmdInitPgSQL_Click);
     wireAction(cmdCreateZELDB, &fmZELUpdate::cmdCreateZELDB_Click);
     wireAction(cmdCreateStoreDB, &fmZELUpdate::cmdCreateStoreDB_Click);
@@ -289,6 +286,10 @@ void fmZELUpdate::buildControls()
     wireAction(cmdUpdateVIPMenu, &fmZELUpdate::cmdUpdateVIPMenu_Click);
     wireAction(cmdUpdxxPARAM, &fmZELUpdate::cmdUpdxxPARAM_Click);
     wireAction(cmdUpdateDB2, &fmZELUpdate::cmdUpdateDB2_Click);
+    wireAction(cmdUpdateDB, &fmZELUpdate::cmdUpdateDB_Click);
+    wireAction(cmdSelectPath, &fmZELUpdate::cmdSelectPath_Click);
+    wireAction(cmdExportZELData, &fmZELUpdate::cmdExportZELData_Click);
+    wireAction(cmdImportZELData, &fmZELUpdate::cmdImportZELData_Click);
     connect(cmdExit, &QPushButton::clicked, this, &fmZELUpdate::cmdExit_Click);
     for (int i = 0; i < 5; ++i)
         connect(optDBName[i], &QRadioButton::clicked, this, [this, i] { optDBName_Click(i); });
@@ -614,7 +615,7 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
                 return;
             }
             const QString code = txtCompNo->text().trimmed();
-            if (!IsPlainDbCode(code)) {
+            if (!IsPlainDbCode(code, QStringLiteral("_"))) {
                 DispElaMsg(elaMsg, QStringLiteral("請輸入分店代碼(不可以有中文字)"));
                 return;
             }
@@ -626,33 +627,11 @@ void fmZELUpdate::cmdCreateStoreDB_Click()
             }
             // The code names the new database: never the headquarters database, a system database
             // or a database that is already on the server.
-            bool taken = false;
-            for (const char* reserved : {"ZEL", "ZEL_2", "ZEL_3", "ZEL_4", "ZEL_5", "postgres", "template0",
-                                         "template1", "master", "model", "msdb", "tempdb"})
-                taken = taken || code.compare(QLatin1String(reserved), Qt::CaseInsensitive) == 0;
-            taken = taken || code.compare(fvDBName, Qt::CaseInsensitive) == 0;
-            if (!taken && gDBType == QLatin1String("PG_SQL"))
-                taken = !gCnn->OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ") +
-                                             QuotStr(code))
-                             ->EOF_();
-            if (taken) {
-                DispElaMsg(elaMsg,
-                           QStringLiteral("資料庫代號") + code + QStringLiteral("已存在或為系統資料庫"));
+            if (StoreDbCodeTaken(code, fvDBName, gDBType == QLatin1String("PG_SQL") ? gCnn : nullptr)) {
+                DispElaMsg(elaMsg, StoreDbCodeTakenText(code));
                 return;
             }
-            long listNo = 1;
-            RecordsetPtr rs = gCnn->OpenRecordset(QStringLiteral("Select Max(ListNo) as MaxNo from Store "));
-            if (!rs->EOF_())
-                listNo = long(Val(valueText(rs->value(QStringLiteral("MaxNo"))))) + 1;
-            Record rec = newSTORE();
-            for (const char* f : {"ZoneNo", "StoreMgr", "CompName", "UBNo", "IPAddr", "Remark"})
-                rec.set(QLatin1String(f), QString());
-            rec.set(QStringLiteral("ListNo"), qlonglong(listNo));
-            rec.set(QStringLiteral("StoreID"), storeID);
-            rec.set(QStringLiteral("StoreName"), storeID);
-            rec.set(QStringLiteral("CompNo"), code);
-            rec.set(QStringLiteral("GOAL"), 0);
-            if (!ADD_STORE(rec, gCnn)) {
+            if (!AddNewStore(storeID, code, gCnn)) {
                 DispElaMsg(elaMsg, QStringLiteral("新增分店失敗"));
                 return;
             }

@@ -112,6 +112,10 @@ public slots:
     void cmdUpdateVIPMenu_Click();
     void cmdUpdxxPARAM_Click();
     void cmdUpdateDB2_Click();
+    void cmdUpdateDB_Click();
+    void cmdSelectPath_Click();
+    void cmdExportZELData_Click();
+    void cmdImportZELData_Click();
     void optDBName_Click(int Index);
     void cmdExit_Click();
 
@@ -133,6 +137,21 @@ private:
     // one of them ran.
     bool ExecSQL(const QStringList& pvParts, const QString& pvDBName, const QString& pvStoreID,
                  ConnectionPtr& conn);
+    // The schema upgrade's steps: each adds what is missing and logs what it found or did; a
+    // failure is reported under the step's name and the upgrade goes on with the next step.
+    void AddTable_PRODPLAN();
+    void AddTable_TK_C();
+    void AddTable_TK_H();
+    void AddTable_TK_I();
+    void AddField_VIPPointI();
+    void AddField_OCheck();
+    void AddField_MatIO();
+    void AddField_MatRpt();
+    void addUpgradeTable(const QString& table);
+    void addUpgradeColumns(const QString& table, const QString& procName);
+    // The data buttons' folder: the text of txtPath with a trailing separator; empty when the box
+    // is empty, or when it names no existing folder (which the message panel then says).
+    QString dataFolder();
     void Form_Load();
     void Form_Activate();
     void InitForm();

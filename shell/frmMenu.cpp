@@ -1,5 +1,8 @@
 #include "shell/frmMenu.h"
 
+#include "admin/fmAPMenu.h"
+#include "admin/fmGrpRight.h"
+#include "admin/fmGrpUser.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -23,6 +26,7 @@
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
 #include "shell/frmXXLogin.h"
+#include "stores/fmEditStore.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -71,6 +75,16 @@ QString quotedCommand(const QString& path)
     return QStringLiteral("\"") + path + QStringLiteral("\"");
 }
 
+// The function windows opened from the menu show the program's version in their headers.
+void setProgramVersion()
+{
+    if (QCoreApplication::applicationVersion().isEmpty())
+        QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                    .arg(ZEL_VERSION_MAJOR)
+                                                    .arg(ZEL_VERSION_MINOR)
+                                                    .arg(ZEL_VERSION_REVISION));
+}
+
 } // namespace
 
 void notInstalled(const QString& caption)
@@ -105,6 +119,7 @@ void frmMenu::unload()
 frmMenu::frmMenu()
 {
     setObjectName(QStringLiteral("frmMenu"));
+    setProgramVersion();
     buildLayout();
     buildMenuBar();
     Timer1 = new QTimer(this);
@@ -306,15 +321,8 @@ void frmMenu::buildMenuBar()
     connect(mneuDDFile, &QAction::triggered, this, [this] {
         // The loading form runs with the main window hidden; the window comes back in any case.
         runStep(OnError::Ignore, QString(), [&] { hide(); });
-        runStep(OnError::Report, QStringLiteral("mneuDDFile_Click"), [&] {
-            // The loader shows the program's version in its header.
-            if (QCoreApplication::applicationVersion().isEmpty())
-                QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
-                                                            .arg(ZEL_VERSION_MAJOR)
-                                                            .arg(ZEL_VERSION_MINOR)
-                                                            .arg(ZEL_VERSION_REVISION));
-            fmLoadDDFile::instance().ShowForm();
-        });
+        runStep(OnError::Report, QStringLiteral("mneuDDFile_Click"),
+                [&] { fmLoadDDFile::instance().ShowForm(); });
         runStep(OnError::Ignore, QString(), [&] { show(); });
     });
     // The registry windows, modal over the main window.
@@ -324,8 +332,11 @@ void frmMenu::buildMenuBar()
     connect(mnu0301, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("mnu0301_Click"), [&] { fmQZ0301::ShowForm(this); });
     });
-    for (QAction* a : {mnuUpdSys, mnu202, mnu201, mnu203, mnu0302, mnu0104, mnu0303, mnuExportData,
-                       mnuBackup, mnuClearZELData, mnuClearDataByMonth, mnu0501, mnu0502})
+    connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
+    connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
+    connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
+    for (QAction* a : {mnuUpdSys, mnu0302, mnu0104, mnu0303, mnuExportData, mnuBackup, mnuClearZELData,
+                       mnuClearDataByMonth, mnu0501, mnu0502})
         stub(a);
 }
 
@@ -385,8 +396,10 @@ QString frmMenu::ChkRightProg(const QVariant& pvGrpID, const QVariant& pvProgID)
         const QString super = SuperUserID();
         if (gGrpID == super && gUserID == super)
             return QStringLiteral("Y");
-        gSQL = QStringLiteral("Select * from QZ_Right ") + QStringLiteral(" Where GrpID = ") +
-               QuotVar(pvGrpID).toString() + QStringLiteral(" And ProgID = ") + QuotVar(pvProgID).toString();
+        // Group IDs match whatever their letter case, on every database.
+        gSQL = QStringLiteral("Select * from QZ_Right ") + QStringLiteral(" Where ") +
+               IDCompare(QStringLiteral("GrpID"), pvGrpID) + QStringLiteral(" And ProgID = ") +
+               QuotVar(pvProgID).toString();
         RecordsetPtr rs = gCnn->OpenRecordset(gSQL);
         if (rs->EOF_())
             return QString();
@@ -678,7 +691,7 @@ void frmMenu::fgStore_Click()
 
 void frmMenu::menuAddStore_Click()
 {
-    notInstalled(menuAddStore->text());
+    fmEditStore::instance().ShowForm();
     fgStore->setRows(1);
     runStep(OnError::Ignore, QString(), [this] { LoadStoreList(); });
 }
@@ -827,6 +840,33 @@ void frmMenu::mu101_Click()
         dlg.exec();
     } catch (...) {
         ErrorReport(QStringLiteral("frmMenu_mu101_Click"));
+    }
+}
+
+void frmMenu::mnu201_Click()
+{
+    try {
+        fmGrpUser::ShowForm(this);
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnu201_Click"));
+    }
+}
+
+void frmMenu::mnu202_Click()
+{
+    try {
+        fmAPMenu::ShowForm(this);
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnu202_Click"));
+    }
+}
+
+void frmMenu::mnu203_Click()
+{
+    try {
+        fmGrpRight::ShowForm(this);
+    } catch (...) {
+        ErrorReport(QStringLiteral("frmMenu_mnu203_Click"));
     }
 }
 

@@ -120,6 +120,9 @@ public slots:
     void menuAddStore_Click();
     void mu101_Click();
     void mnu101_Click();
+    void mnu201_Click();
+    void mnu202_Click();
+    void mnu203_Click();
     void mnuUpdateStoreData_Click();
     void mnuVK35SQ_Click();
     void mnuAbout_Click();

@@ -279,8 +279,9 @@ void frmXXLogin::okCheck()
             gUserPWD = superPwd;
         } else {
             gUserID = idText.trimmed();
-            RecordsetPtr rs = m_cnn->OpenRecordset(QStringLiteral("Select * from QZ_USER where UserID = ") +
-                                                   QuotVar(idText).toString());
+            // User IDs are one login whatever their letter case, on every database.
+            RecordsetPtr rs = m_cnn->OpenRecordset(QStringLiteral("Select * from QZ_USER where ") +
+                                                   IDCompare(QStringLiteral("UserID"), idText));
             if (rs->EOF_()) {
                 box(LocalMsg(QStringLiteral("ErrorUserID")), MsgIcon::Critical);
                 txtUserID->setFocus();

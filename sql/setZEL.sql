@@ -6,6 +6,9 @@
 IF SUSER_ID(N'QZSA') IS NULL
   CREATE LOGIN [QZSA] WITH PASSWORD = N'$(QZSAPassword)', CHECK_POLICY = OFF;
 GO
+-- The store editor makes the stores' databases signed in as QZSA.
+ALTER SERVER ROLE [dbcreator] ADD MEMBER [QZSA];
+GO
 IF DB_ID(N'ZEL') IS NULL
   CREATE DATABASE [ZEL];
 GO

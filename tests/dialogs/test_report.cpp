@@ -314,8 +314,13 @@ TEST_F(ReportWindowTest, SpreadsheetHoldsColumnNamesThenTheLinesTrimmed)
 
 TEST_F(ReportWindowTest, SpreadsheetExportAppendsToACopyOfTheTemplate)
 {
-    // The site's template beside the program; the only test that places one there.
-    const QString templ = programDir() + QStringLiteral("/Report.xlsx");
+    // The site's template beside the program. The program folder is a temporary one of this test's
+    // own, so that the other report tests, which run beside it, never meet a template.
+    QTemporaryDir programFolder;
+    ASSERT_TRUE(programFolder.isValid());
+    const QString savedAppPath = gAppPath;
+    gAppPath = programFolder.path();
+    const QString templ = programFolder.path() + QStringLiteral("/Report.xlsx");
     {
         lxw_workbook* wb = workbook_new(templ.toUtf8().constData());
         lxw_worksheet* ws = workbook_add_worksheet(wb, "REPORT");
@@ -326,8 +331,13 @@ TEST_F(ReportWindowTest, SpreadsheetExportAppendsToACopyOfTheTemplate)
     struct Cleanup
     {
         QString file;
-        ~Cleanup() { QFile::remove(file); }
-    } cleanup{templ};
+        QString appPath;
+        ~Cleanup()
+        {
+            QFile::remove(file);
+            gAppPath = appPath;
+        }
+    } cleanup{templ, savedAppPath};
     const QByteArray templateBytes = readBytes(templ);
 
     w->ResetPage(3);
@@ -339,7 +349,7 @@ TEST_F(ReportWindowTest, SpreadsheetExportAppendsToACopyOfTheTemplate)
     answer = file;
     QDir::setCurrent(dir.path());
     w->cmdSaveXLS->click();
-    EXPECT_EQ(QDir::currentPath(), programDir());
+    EXPECT_EQ(QDir::currentPath(), programFolder.path());
     EXPECT_EQ(sheetRows(file), std::string("['REPORT']\n('範本標題', None, None)\n('欄', None, None)\n"
                                            "('A001', 12, None)\n('B002', 'y', 'z')"));
     EXPECT_EQ(readBytes(templ), templateBytes);

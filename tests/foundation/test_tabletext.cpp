@@ -202,7 +202,8 @@ TEST_F(WriterTest, NumbersKeepTheirExactDigits)
 TEST_F(WriterTest, InPlaceFileTakesBatchesUnderOneHeaderAndKeepsTheOldFileOnFailure)
 {
     ConnectionPtr cnn = openSqlite(QStringLiteral("b.mdb"));
-    cnn->Execute(QStringLiteral("CREATE TABLE t (RNo INTEGER PRIMARY KEY, ID varchar(10), D DATETIME, N NUMERIC(10,2))"));
+    cnn->Execute(QStringLiteral(
+        "CREATE TABLE t (RNo INTEGER PRIMARY KEY, ID varchar(10), D DATETIME, N NUMERIC(10,2))"));
     for (int i = 1; i <= 7; ++i)
         cnn->Execute(QStringLiteral("INSERT INTO t VALUES (%1, 'S%1', '2024/01/0%1 08:00:00', %1.5)").arg(i));
     const QString whole = file("whole.txt");
@@ -211,8 +212,8 @@ TEST_F(WriterTest, InPlaceFileTakesBatchesUnderOneHeaderAndKeepsTheOldFileOnFail
     // Three rows a batch, as a cursor gives them: the same bytes as the one-piece writer.
     int offset = 0;
     auto batches = [&]() -> RecordsetPtr {
-        RecordsetPtr rs = cnn->OpenRecordset(
-            QStringLiteral("SELECT * FROM t ORDER BY RNo LIMIT 3 OFFSET %1").arg(offset));
+        RecordsetPtr rs =
+            cnn->OpenRecordset(QStringLiteral("SELECT * FROM t ORDER BY RNo LIMIT 3 OFFSET %1").arg(offset));
         offset += 3;
         return rs->EOF_() ? nullptr : std::move(rs);
     };
@@ -249,15 +250,16 @@ TEST_F(WriterTest, InPlaceFileCanBeForItsOwnerOnly)
     cnn->Execute(QStringLiteral("INSERT INTO u VALUES ('A001', '0041004200')"));
     const QString target = file("QZ_USER.TXT");
     writeLines(target, {"old"});
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(target,
+                          QFile::permissions(target) | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 
     RecordsetPtr rs = cnn->OpenRecordset(QStringLiteral("SELECT * FROM u"));
     TableTextFileOptions ownerOnly;
     ownerOnly.ownerOnly = true;
     ASSERT_TRUE(saveTableTextInPlace(*rs, target, ownerOnly));
     EXPECT_EQ(readAnsiLines(target), QStringList({"UserID,UserPwd", "'A001','0041004200'"}));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     EXPECT_EQ(QFile::permissions(target) & others, QFileDevice::Permissions());
     EXPECT_TRUE(QFile::permissions(target) & QFileDevice::ReadOwner);
 }
@@ -486,6 +488,51 @@ TEST_F(TableTextBase, ValuesThatOnlyCopyWouldAcceptAreRefusedAsTheStatementRefus
     writeLines(file("f.txt"), {"K,D", "4,20240105"});
     EXPECT_FALSE(LoadTextToDB(file("f.txt"), QStringLiteral("f"), cnn, n));
     EXPECT_TRUE(lastBox().contains(QStringLiteral("Line 2 "))) << lastBox().toStdString();
+}
+
+// A query written a batch at a time gives the bytes SaveRST2CSV writes for its whole result: on
+// PostgreSQL from the server's text (and through result sets for the other column types), with
+// the values whose literal is easy to get wrong; on SQLite through a forward-only statement.
+TEST_P(LoaderTest, AQueryWrittenInBatchesGivesSaveRST2CSVsBytes)
+{
+    const QString pgValues = QStringLiteral(
+        "SELECT i AS RNo, i::int8 * 1000000000007 AS big, (i * 1.5)::numeric(15,4) AS amt, "
+        "CASE WHEN i % 5 = 0 THEN 'NaN'::numeric ELSE 1234567890.123456789 END AS n, i * 0.1::float8 AS f8, "
+        "(i * 0.1)::float4 AS f4, CASE WHEN i % 3 = 0 THEN NULL ELSE '  台北,店''s #' || i || ' ' END AS "
+        "txt, "
+        "'ab'::char(4) AS fixed, CASE WHEN i % 4 = 0 THEN NULL ELSE date '2024-01-01' + i END AS d, "
+        "CASE WHEN i % 7 = 0 THEN date 'infinity' END AS d2, "
+        "timestamp '2024-01-01' + i * interval '1.2345 second' AS ts, "
+        "timestamp '2024-12-31 23:59:59.9996' AS carried, timestamp '0044-03-15 12:00:00 BC' AS bc, "
+        "CASE WHEN i % 2 = 0 THEN NULL ELSE -i END AS neg FROM generate_series(1, %1) i");
+    const QString liteValues = QStringLiteral(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) SELECT i AS RNo, "
+        "i * 1.5 AS amt, CASE WHEN i % 3 = 0 THEN NULL ELSE '  台北,店''s #' || i || ' ' END AS txt FROM n");
+    QStringList queries{(isPg() ? pgValues : liteValues).arg(12001)};
+    if (isPg()) // other column types: result sets
+        queries << QStringLiteral(
+            "SELECT i AS RNo, i % 2 = 0 AS b, timestamptz '2024-03-05 13:07:09+00' + i * "
+            "interval '1 hour' AS tz, time '10:11:12' AS t FROM generate_series(1, 7001) i");
+    for (const QString& sql : queries) {
+        {
+            TableTextQuery query(*cnn, sql, 5000);
+            ASSERT_FALSE(query.isEmpty());
+            ASSERT_TRUE(saveTableTextInPlace(query, file("batched.txt"))) << lastBox().toStdString();
+        }
+        EXPECT_EQ(cnn->transactionDepth(), 0);
+        RecordsetPtr rs = cnn->OpenRecordset(sql);
+        ASSERT_TRUE(SaveRST2CSV(*rs, file("whole.txt")));
+        const QStringList batched = readAnsiLines(file("batched.txt"));
+        const QStringList whole = readAnsiLines(file("whole.txt"));
+        ASSERT_EQ(batched.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i)
+            ASSERT_EQ(batched[i], whole[i]) << "line " << i + 1;
+    }
+    // A query without rows, and one that fails.
+    EXPECT_TRUE(TableTextQuery(*cnn, QStringLiteral("SELECT * FROM t")).isEmpty());
+    EXPECT_THROW(TableTextQuery(*cnn, QStringLiteral("SELECT * FROM nosuch")), DbError);
+    EXPECT_EQ(cnn->transactionDepth(), 0);
+    EXPECT_EQ(count(QStringLiteral("t")), QStringLiteral("0"));
 }
 
 TEST_F(TableTextBase, RoundTripFromSQLiteToPostgreSQL)

@@ -462,6 +462,53 @@ TEST(FlexGrid, KeysReachTheFormsWithThePlatformsCodes)
     EXPECT_EQ(editor->text(), QStringLiteral("Q"));
 }
 
+TEST(FlexGrid, KeysMoveTheCursorOverTheScrollableColumnsOnlyAndEditorKeysStayTheEditors)
+{
+    GridFixture f(5, {"1\ta\tx\ty\tz", "2\tb\tx\ty\tz", "3\tc\tx\ty\tz"});
+    f.grid.setFixedCols(2);
+    f.grid.setColHidden(3, true);
+    f.grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
+    const auto at = [&] { return QStringLiteral("%1,%2").arg(f.grid.Row()).arg(f.grid.Col()); };
+    struct Step
+    {
+        int key;
+        Qt::KeyboardModifiers mods;
+        const char* expected;
+    };
+    // From row 1, column 2: Tab skips the hidden column and wraps past the fixed ones; Shift+Tab
+    // goes back over them to the row before; Left and Home stop at the first scrollable column.
+    f.grid.setRow(1);
+    f.grid.setCol(2);
+    const Step steps[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "1,4"},        {Qt::Key_Tab, Qt::NoModifier, "2,2"},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "1,4"}, {Qt::Key_Left, Qt::NoModifier, "1,2"},
+        {Qt::Key_Left, Qt::NoModifier, "1,2"},       {Qt::Key_End, Qt::NoModifier, "1,4"},
+        {Qt::Key_Home, Qt::NoModifier, "1,2"},
+    };
+    for (const Step& s : steps) {
+        QTest::keyClick(&f.grid, Qt::Key(s.key), s.mods);
+        EXPECT_EQ(at(), QString::fromLatin1(s.expected)) << "after key " << s.key;
+    }
+
+    // Keys typed into the cell editor are the editor's: Enter ends the edit and raises no key
+    // event of the grid.
+    QList<int> raised;
+    QObject::connect(&f.grid, &FlexGrid::KeyDown, [&](int* code, int) { raised << *code; });
+    QObject::connect(&f.grid, &FlexGrid::KeyPress, [&](int* ascii) { raised << *ascii; });
+    f.grid.setEditable(FlexGrid::EditKbd);
+    QTest::keyClick(&f.grid, Qt::Key_F2);
+    auto* editor = f.grid.findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    raised.clear();
+    QTest::keyClicks(editor, "q");
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(raised.isEmpty());
+    EXPECT_EQ(f.grid.TextMatrix(1, 2), QStringLiteral("q"));
+    EXPECT_EQ(at(), QStringLiteral("1,2"));
+}
+
 TEST(FlexGrid, ColumnFormatShapesTheShownTextOnly)
 {
     GridFixture f(2, {"2024-01-05 13:04:09\t1234567.5"});

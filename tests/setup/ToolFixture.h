@@ -11,6 +11,7 @@
 #include "platform/TextFile.h"
 #include "setup/bmZELUpdate.h"
 #include "setup/fmZELUpdate.h"
+#include "support/ModalAnswerer.h"
 #include "support/PgTestDb.h"
 #include "support/SiteDb.h"
 
@@ -34,38 +35,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 QT_END_NAMESPACE
 
 namespace zel::test {
-
-// Answers every modal window of the tool while it lives: frmSure with OK (or the queued answers),
-// the timed notice by closing it; records the texts shown.
-class ModalAnswerer
-{
-public:
-    ModalAnswerer()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
-        m_timer.start(15);
-    }
-    QStringList seen;    // frmSure messages
-    QStringList notices; // timed notices
-    QList<bool> answers; // frmSure answers (true OK); OK when empty
-
-private:
-    void poll()
-    {
-        QWidget* w = QApplication::activeModalWidget();
-        if (!w || !w->isVisible())
-            return;
-        if (auto* sure = qobject_cast<frmSure*>(w)) {
-            seen << sure->elaMsg->Caption();
-            const bool ok = answers.isEmpty() ? true : answers.takeFirst();
-            (ok ? sure->cmdOK : sure->cmdCancel)->click();
-        } else if (auto* n = qobject_cast<TimedNotice*>(w)) {
-            notices << n->txtMsg->toPlainText();
-            n->close();
-        }
-    }
-    QTimer m_timer;
-};
 
 class ToolSandbox
 {

@@ -3,6 +3,8 @@
 // menu files that try to break out of their values.
 #include "ToolFixture.h"
 
+#include "support/FileBytes.h"
+
 #include "platform/AdoConnection.h"
 #include "platform/AnsiCodec.h"
 #include "support/ModalHelper.h"
@@ -71,12 +73,6 @@ const char* const kExpectedMenuFile =
     "TABLECSV_QZ_USER\r\n"
     "GrpID,UserID,UserName,UserPwd,LoginWS,PwdUpdDate,FreezeDate,Remark\r\n"
     "'ADMIN','admin','管理員','EnC#1','WS1','2024/03/05 08:09:10',NULL,''\r\n";
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 QStringList folderFiles(const QString& dir)
 {

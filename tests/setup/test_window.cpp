@@ -1,5 +1,5 @@
 // The setup tool's window without a database: defaults, the log grid, the connection step's
-// refusals, the script names and the files that create a store database.
+// refusals and the script names.
 #include "ToolFixture.h"
 
 #include "foundation/basBase.h"
@@ -184,36 +184,6 @@ TEST(ZelUpdateTool, FilterNullReplacesEverySeparator)
               QStringLiteral("Text (*.txt)") + QChar(0) + QStringLiteral("*.txt") + QChar(0) +
                   QStringLiteral("All") + QChar(0) + QStringLiteral("*.*") + QChar(0));
     EXPECT_EQ(FilterNull(QString()), QString());
-}
-
-TEST(ZelUpdateTool, StoreDatabaseFiles)
-{
-    for (const char* bad : {"", "a b", "a-b", "a\"b", "店1", "a;b"})
-        EXPECT_FALSE(IsPlainDbCode(QString::fromUtf8(bad))) << bad;
-    EXPECT_TRUE(IsPlainDbCode(QStringLiteral("Store_01")));
-    EXPECT_EQ(PgStoreSqlText(QStringLiteral("VkStore1")),
-              QStringLiteral(
-                  "CREATE DATABASE \"VkStore1\"\r\n  WITH OWNER = \"QZSA\"\r\n       ENCODING = 'UTF8'\r\n"
-                  "       TABLESPACE = pgdata;\r\n"));
-    EXPECT_EQ(
-        PgStoreBatchText(QStringLiteral("/usr/bin/psql"), QStringLiteral("VkStore1")),
-        QStringLiteral("set -e\n"
-                       "'/usr/bin/psql' -X -w -v ON_ERROR_STOP=1 -d postgres -U QZSA -f genStoreDB.sql\n"
-                       "echo \"database created...\"\n"
-                       "'/usr/bin/psql' -X -w -v ON_ERROR_STOP=1 -d VkStore1 -U QZSA -f genTable.sql\n"
-                       "echo \"done...\"\n"));
-    EXPECT_THROW(PgStoreSqlText(QStringLiteral("x\";DROP")), Error);
-
-    // SQL Server: the template with every placeholder replaced, exact case only.
-    QTemporaryDir tmp;
-    const QString tpl = tmp.filePath(QStringLiteral("setVKSQL.sql"));
-    const QString out = tmp.filePath(QStringLiteral("genStoreDB.sql"));
-    writeAnsiText(tpl,
-                  QStringLiteral("CREATE DATABASE [DataBaseName]\r\nUSE [DataBaseName]; -- [DataBaseName]\r\n"
-                                 "GO [databasename]"));
-    WriteSqlServerStoreScript(tpl, out, QStringLiteral("S01"));
-    EXPECT_EQ(readAnsiText(out),
-              QStringLiteral("CREATE DATABASE S01\r\nUSE S01; -- S01\r\nGO [databasename]\r\n\r\n"));
 }
 
 } // namespace

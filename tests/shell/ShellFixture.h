@@ -3,6 +3,7 @@
 // engine of the test parameter (WriterSite), a parameter file and a message catalogue in a
 // folder of the test's own, per-user settings in a private folder, and a recorded program end.
 // Timed notices are closed as soon as they show, and their texts are kept.
+#include "support/PrivateSettings.h"
 #include "support/WriterSite.h"
 
 #include "dialogs/TimedNotice.h"
@@ -21,20 +22,6 @@
 #include <QTimer>
 
 namespace zel::test {
-
-// One private settings folder per test program (QSettings takes the folder once), removed when
-// the program ends.
-inline QString privateSettingsHome()
-{
-    static QTemporaryDir home;
-    static const bool set = [] {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path()));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.path());
-        return true;
-    }();
-    (void)set;
-    return home.path();
-}
 
 // Closes every timed notice that shows and records its text.
 class NoticeCloser : public QObject
