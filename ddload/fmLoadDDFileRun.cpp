@@ -85,11 +85,11 @@ void fmLoadDDFile::reopenLostHqConnection()
         return;
     // Opened again as the start opens it; the run cannot go on without it.
     WriteLog(QStringLiteral("總部資料庫連線中斷, 重新連線: ") + hqDatabaseName());
+    forgetCatalogue(gCnn.get());
     runStep(OnError::Ignore, QString(), [] { gCnn->Close(); });
     ConnectionPtr cnn;
     if (!ConnectADO(gConnStr, cnn))
         throw Error(QStringLiteral("連接總部資料庫") + hqDatabaseName() + QStringLiteral("失敗"));
-    forgetCatalogue(gCnn.get());
     gCnn = cnn;
     SetDBType();
 }
@@ -288,13 +288,6 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
         } else {
             settings::SaveSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD"), dir);
             if (fgList->Rows() > fgList->FixedRows() && startRunOnWorkstation(dir)) {
-                setRunning(true, true);
-                started.start();
-                for (int row = fgList->FixedRows(); row < fgList->Rows() && self; ++row) {
-                    if (leftWhileSettling(dir, row))
-                        continue;
-                    const QString err = fullRunFile(dir, fgList->TextMatrix(row, 0));
-                    sys().processEvents();
                 RunScope run(*this);
                 // The files that open a store database (not the headquarters' order and customer
                 // files), for keeping each store's connection for its later files.
@@ -307,10 +300,17 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
                                    : ddStoreIdOf(name));
                 }
                 setRunFiles(stores);
+                setRunning(true, true);
+                started.start();
+                for (int row = fgList->FixedRows(); row < fgList->Rows() && self; ++row) {
+                    setRunPosition(row - fgList->FixedRows());
+                    if (leftWhileSettling(dir, row))
+                        continue;
+                    const QString err = fullRunFile(dir, fgList->TextMatrix(row, 0));
+                    sys().processEvents();
                     if (!self)
                         return;
                     fgList->setTextMatrix(row, 1, err.isEmpty() ? kOK : err);
-                    setRunPosition(row - fgList->FixedRows());
                     // A file that another workstation took meanwhile is nothing to tell about.
                     if (!err.isEmpty() && err != kGone) {
                         gMsg = AddSep(dir, QStringLiteral("\\")) + fgList->TextMatrix(row, 0) +
@@ -359,6 +359,11 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
                     rows << r;
             if (!startRunOnWorkstation(dir))
                 throw false;
+            RunScope run(*this);
+            QStringList stores;
+            for (int row : std::as_const(rows))
+                stores << ddStoreIdOf(fgList->TextMatrix(row, 0));
+            setRunFiles(stores);
             setRunning(true, false);
             busy = true;
             QElapsedTimer started;
@@ -368,11 +373,6 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
                 const int row = rows[i];
                 setRunPosition(i);
                 if (leftWhileSettling(dir, row))
-            RunScope run(*this);
-            QStringList stores;
-            for (int row : std::as_const(rows))
-                stores << ddStoreIdOf(fgList->TextMatrix(row, 0));
-            setRunFiles(stores);
                     continue;
                 const QString err = selectedRunFile(dir, fgList->TextMatrix(row, 0));
                 if (!self)
