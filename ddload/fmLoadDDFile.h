@@ -33,8 +33,10 @@ class QLockFile;
 
 namespace zel {
 
+class DDCatalogue;
 class FlexGrid;
 class StatusPanel;
+class StoreConnections;
 
 class fmLoadDDFile : public FormChrome
 {
@@ -72,6 +74,24 @@ public:
     // True when the file's modification time is less than DDSettleSeconds (parameter file,
     // section PARAM; default 60) old: it is left for the next run.
     static bool DDFileSettling(const QString& path);
+
+    // What a load run keeps from one file to the next, for as long as an object of this class
+    // lives: the store databases, each opened once (and given the loader's tables the first
+    // time), and each database's catalogue, read once and again only after a failed load or a
+    // change of the schema. The load runs hold one from start to end; a caller that loads files
+    // one by one outside a run may hold one too.
+    class RunScope
+    {
+    public:
+        explicit RunScope(fmLoadDDFile& form);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+
+    private:
+        fmLoadDDFile& m_form;
+        bool m_own;
+    };
 
     // ---- store-day loader ----
     // Claims the transaction file, clears the store-day and loads every section of a store
@@ -327,8 +347,22 @@ private:
     // Opens gStoreCnn on the store's database for a file of a run; the file's error text, empty
     // when it is open.
     QString connectStore(const QString& storeID);
-    // The store databases whose loader tables this run has checked (by connection string).
-    QSet<QString> m_runSchemaChecked;
+    struct RunCache;
+    struct RunCacheDeleter
+    {
+        void operator()(RunCache* cache) const;
+    };
+    std::unique_ptr<RunCache, RunCacheDeleter> m_run;
+    // The catalogue of the connection: the run's when it has read one, else read now (and kept
+    // by the run); two at once are read side by side.
+    std::shared_ptr<DDCatalogue> catalogueOf(const ConnectionPtr& cnn);
+    void catalogues(const ConnectionPtr& a, const ConnectionPtr& b, std::shared_ptr<DDCatalogue>& ca,
+                    std::shared_ptr<DDCatalogue>& cb);
+    // Forgets the run's catalogue of the connection (all of them when null).
+    void forgetCatalogue(const Connection* cnn);
+    // The stores of the run's files in list order, for keeping their connections.
+    void setRunFiles(const QStringList& storeIDs);
+    void setRunPosition(int position);
 };
 
 } // namespace zel

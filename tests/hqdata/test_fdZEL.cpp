@@ -239,6 +239,67 @@ TEST_P(StoreConnection, TestModeDerivesTheStoreFromTheMainConnection)
     EXPECT_TRUE(gStoreCnn->tableExists(QStringLiteral("DSALES")));
 }
 
+TEST_P(StoreConnection, ARunKeepsEachStoreOpenAndReopensABrokenOne)
+{
+    addStoreSystem(QStringLiteral("VK"), storeTemplate());
+    QString err;
+    bool opened = false;
+    ConnectionPtr s1, s2;
+    {
+        // Room for one store: S1 S1 S2 S1 reopens S1 once, after S2 took its place.
+        StoreConnections run(1);
+        run.setUpcoming(
+            {QStringLiteral("S1"), QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S1")}, 0);
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened)) << fileText(gErrFile).toStdString();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(onStore());
+        s1 = gStoreCnn;
+        run.setUpcoming(
+            {QStringLiteral("S1"), QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S1")}, 1);
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(gStoreCnn, s1);
+        ASSERT_TRUE(run.connect(QStringLiteral("S2"), err, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(s1->isOpen());
+        s2 = gStoreCnn;
+        EXPECT_TRUE(s2->ConnectionString().contains(compNo(1)));
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(s2->isOpen());
+        s1 = gStoreCnn;
+        EXPECT_TRUE(onStore());
+
+        // An unknown store: the message of ConnetStoreDB, and gStoreCnn is no store's.
+        EXPECT_FALSE(run.connect(QStringLiteral("NOSUCH"), err));
+        EXPECT_EQ(err, QStringLiteral("該分店未建檔"));
+        EXPECT_FALSE(gStoreCnn && gStoreCnn->isOpen());
+        EXPECT_TRUE(s1->isOpen()); // kept for the store's later files
+    }
+    // The run's end closes what it kept, but for gStoreCnn.
+    EXPECT_FALSE(s1->isOpen());
+    if (pg()) {
+        // A kept connection that the server ended is opened again, and the log says so.
+        StoreConnections run(4);
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err));
+        const ConnectionPtr kept = gStoreCnn;
+        const int pid = kept->OpenRecordset(QStringLiteral("SELECT pg_backend_pid()"))->value(0).toInt();
+        gCnn->Execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        for (int i = 0; i < 50 && !kept->connectionLost(); ++i) {
+            try {
+                kept->Execute(QStringLiteral("SELECT 1"));
+            } catch (...) {
+            }
+        }
+        ASSERT_TRUE(kept->connectionLost());
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_NE(gStoreCnn, kept);
+        EXPECT_TRUE(onStore());
+        EXPECT_TRUE(fileText(gLogFile).contains(QStringLiteral("分店資料庫連線中斷, 重新連線: S1")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, StoreConnection, ::testing::Values(DbEngine::PostgreSQL, DbEngine::SQLite),
                          [](const ::testing::TestParamInfo<DbEngine>& info) {
                              return std::string(info.param == DbEngine::PostgreSQL ? "PostgreSQL" : "SQLite");
