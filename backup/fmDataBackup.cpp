@@ -91,6 +91,17 @@ void notice(const QString& text, const QString& title = QString())
                                 QStringLiteral("取消"));
 }
 
+// A file list: the header line "檔案名稱|狀態" alone, the name column 3000 twips wide.
+void fileGrid(FlexGrid* grid)
+{
+    grid->setCols(2);
+    grid->setRows(1);
+    grid->setFixedRows(1);
+    grid->setFixedCols(0);
+    grid->setFormatString(QStringLiteral("檔案名稱|狀態"));
+    grid->setColWidth(fmDataBackup::colFileName, 3000);
+}
+
 // Replaces `target` by `source` in one step (a reader sees the old file or the new one).
 bool renameOver(const QString& source, const QString& target)
 {
@@ -307,12 +318,7 @@ void fmDataBackup::InitForm()
         if (!txtPath->text().isEmpty() && !DirExists(txtPath->text()))
             makeFolder(txtPath->text());
 
-        fgList->setCols(2);
-        fgList->setRows(1);
-        fgList->setFixedRows(1);
-        fgList->setFixedCols(0);
-        fgList->setFormatString(QStringLiteral("檔案名稱|狀態"));
-        fgList->setColWidth(colFileName, 3000);
+        fileGrid(fgList);
         fgList->setColWidth(colStatus, 2000);
         FormCenter(this);
 
@@ -324,11 +330,9 @@ void fmDataBackup::InitForm()
         if (trimSpaces(txtDataBackupDir->text()).isEmpty())
             txtDataBackupDir->setText(GetBackupDir());
 
-        fgFile->setCols(2);
-        fgFile->setFixedRows(1);
-        fgFile->setFixedCols(0);
-        fgFile->setFormatString(QStringLiteral("檔案名稱|狀態"));
-        fgFile->setColWidth(colFileName, 3000);
+        fileGrid(fgFile);
+        // Wide enough for the restore's status texts.
+        fgFile->setColWidth(colStatus, 3000);
         listBaseDataFiles(false);
 
         tabPage->setTabEnabled(2, false);

@@ -69,6 +69,8 @@ FormChrome::FormChrome(const Captions& captions, QWidget* parent) : QDialog(pare
     statusFont.setUnderline(true);
     lblStatus->setFont(statusFont);
     cmdExit = named(new QPushButton(captions.exit, elaSBar), QStringLiteral("cmdExit"));
+    // No default button: an Enter that a grid or a label leaves must not close the window.
+    cmdExit->setAutoDefault(false);
     bar->addWidget(lblMode);
     bar->addWidget(elaMsg, 1);
     bar->addWidget(lblStatus);

@@ -189,6 +189,18 @@ QString QuotStr(const QVariant& value)
     return QLatin1Char('\'') + trimSpaces(s) + QLatin1Char('\'');
 }
 
+QString LikeText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() + 4);
+    for (const QChar ch : text) {
+        if (ch == u'%' || ch == u'_' || ch == u'[' || ch == u'\\')
+            out += u'\\';
+        out += ch;
+    }
+    return out;
+}
+
 QString QuotDate(const QVariant& value, const QString& provider)
 {
     try {

@@ -19,6 +19,12 @@ void SetDBType(const ConnectionPtr& cnn = nullptr, const QString& dbKey = QStrin
 QVariant QuotVar(const QVariant& value);
 QString QuotStr(const QVariant& value);
 QString QuotDate(const QVariant& value, const QString& provider = QString());
+// A typed text as part of a LIKE pattern that matches the text itself: each "%", "_", "[" and
+// the escape character "\" gets the escape character in front, so that no typed character acts
+// as a wildcard. The pattern's literal is followed by kLikeEscape, which names the escape
+// character in a form that PostgreSQL, SQLite and SQL Server read alike.
+QString LikeText(const QString& text);
+inline const QString kLikeEscape = QStringLiteral(" ESCAPE '\\' ");
 bool getParamValue(const QString& paramID, QString& value);
 // The condition by which getParamValue finds a parameter row of xxPARAM (" WHERE ..."): on
 // PostgreSQL the key without regard to case, elsewhere as the database compares texts.

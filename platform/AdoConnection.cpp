@@ -1471,6 +1471,38 @@ QVariant findTable(Connection& cnn, const QString& table)
     return rs->value(0);
 }
 
+// The names that a catalogue query of the engine gives about a table that findTable found (its
+// oid, name or schema bound first; on SQL Server the table's own name before its schema), in
+// the query's order; empty when there is no such table.
+QStringList catalogueNames(Connection& cnn, const QString& table, const QString& pgSql, const QString& sqliteSql,
+                           const QString& sqlServerSql)
+{
+    QStringList out;
+    const QVariant found = findTable(cnn, table);
+    if (!found.isValid())
+        return out;
+    RecordsetPtr rs;
+    switch (cnn.kind()) {
+    case DbKind::PostgreSQL:
+        rs = cnn.OpenRecordset(pgSql, {found});
+        break;
+    case DbKind::SQLite:
+        rs = cnn.OpenRecordset(sqliteSql, {found});
+        break;
+    case DbKind::SqlServer: {
+        QString schema, name;
+        splitTableName(table, &schema, &name);
+        rs = cnn.OpenRecordset(sqlServerSql, {name, found});
+        break;
+    }
+    case DbKind::None:
+        return out;
+    }
+    for (; rs && !rs->EOF_(); rs->MoveNext())
+        out.append(rs->value(0).toString());
+    return out;
+}
+
 } // namespace
 
 bool Connection::tableExists(const QString& table)
@@ -1482,37 +1514,32 @@ bool Connection::tableExists(const QString& table)
 QStringList Connection::tableColumns(const QString& table)
 {
     requireOpen();
-    QStringList out;
-    const QVariant found = findTable(*this, table);
-    if (!found.isValid())
-        return out;
-    RecordsetPtr rs;
-    switch (m_kind) {
-    case DbKind::PostgreSQL:
-        rs = OpenRecordset(
-            QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute"
-                           " WHERE attrelid = CAST(? AS int8)::oid AND attnum > 0 AND NOT attisdropped"
-                           " ORDER BY attnum"),
-            {found});
-        break;
-    case DbKind::SQLite:
-        rs = OpenRecordset(QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"), {found});
-        break;
-    case DbKind::SqlServer: {
-        QString schema, name;
-        splitTableName(table, &schema, &name);
-        rs = OpenRecordset(QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS"
-                                          " WHERE UPPER(TABLE_NAME) = UPPER(?) AND TABLE_SCHEMA = ?"
-                                          " ORDER BY ORDINAL_POSITION"),
-                           {name, found});
-        break;
-    }
-    case DbKind::None:
-        return out;
-    }
-    for (; rs && !rs->EOF_(); rs->MoveNext())
-        out.append(rs->value(0).toString());
-    return out;
+    return catalogueNames(*this, table,
+                          QStringLiteral("SELECT attname FROM pg_catalog.pg_attribute"
+                                         " WHERE attrelid = CAST(? AS int8)::oid AND attnum > 0 AND NOT attisdropped"
+                                         " ORDER BY attnum"),
+                          QStringLiteral("SELECT name FROM pragma_table_info(?) ORDER BY cid"),
+                          QStringLiteral("SELECT COLUMN_NAME FROM INFORMATION_SCHEMA.COLUMNS"
+                                         " WHERE UPPER(TABLE_NAME) = UPPER(?) AND TABLE_SCHEMA = ?"
+                                         " ORDER BY ORDINAL_POSITION"));
+}
+
+QStringList Connection::primaryKey(const QString& table)
+{
+    requireOpen();
+    return catalogueNames(
+        *this, table,
+        QStringLiteral("SELECT a.attname FROM pg_catalog.pg_index i"
+                       " JOIN pg_catalog.pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey)"
+                       " WHERE i.indrelid = CAST(? AS int8)::oid AND i.indisprimary"
+                       " ORDER BY array_position(i.indkey::int2[], a.attnum)"),
+        QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE pk > 0 ORDER BY pk"),
+        QStringLiteral("SELECT k.COLUMN_NAME FROM INFORMATION_SCHEMA.TABLE_CONSTRAINTS c"
+                       " JOIN INFORMATION_SCHEMA.KEY_COLUMN_USAGE k ON k.CONSTRAINT_NAME = c.CONSTRAINT_NAME"
+                       " AND k.CONSTRAINT_SCHEMA = c.CONSTRAINT_SCHEMA"
+                       " WHERE c.CONSTRAINT_TYPE = 'PRIMARY KEY'"
+                       " AND UPPER(c.TABLE_NAME) = UPPER(?) AND c.TABLE_SCHEMA = ?"
+                       " ORDER BY k.ORDINAL_POSITION"));
 }
 
 pg_conn* Connection::pgHandle()

@@ -186,6 +186,9 @@ public:
     bool tableExists(const QString& table);
     // Column names of a table as the catalogue gives them (empty when no such table).
     QStringList tableColumns(const QString& table);
+    // The columns of the table's primary key, in key order, as the catalogue spells them (empty
+    // when the table has none or does not exist).
+    QStringList primaryKey(const QString& table);
 
     // PostgreSQL requests of one or more statements, for work on two connections side by side:
     // sendScript() sends one without waiting, takeScriptRows() waits for its outcome: the rows of

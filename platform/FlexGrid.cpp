@@ -1,6 +1,7 @@
 #include "platform/FlexGrid.h"
 
 #include "platform/AnsiCodec.h"
+#include "platform/ClientRecordset.h"
 #include "platform/Error.h"
 #include "platform/TextFile.h"
 
@@ -256,6 +257,19 @@ void FlexGrid::setColData(int col, const QVariant& data)
 void FlexGrid::AddItem(const QString& item, int index)
 {
     const QChar separator = m_clipSeparators.isEmpty() ? QChar(QLatin1Char('\t')) : m_clipSeparators[0];
+    if (bound()) {
+        // A new record with the line's texts (empty cells left to the table's defaults); the
+        // recordset's notice adds the row.
+        const QStringList texts = item.split(separator);
+        m_source->AddNew();
+        for (int c = 0; c < texts.size() && c < Cols(); ++c) {
+            const int field = m_source->fieldIndex(ColKey(c));
+            if (field >= 0 && !texts[c].isEmpty())
+                m_source->setValue(field, texts[c]);
+        }
+        m_source->Update();
+        return;
+    }
     {
         const QScopedValueRollback<bool> guard(m_syncing, true);
         m_model->addItem(item, separator, index);
@@ -266,6 +280,13 @@ void FlexGrid::AddItem(const QString& item, int index)
 
 void FlexGrid::RemoveItem(int row)
 {
+    if (bound() && row >= FixedRows() && row < Rows()) {
+        // The record goes from its table; the recordset's notice removes the row. A refused
+        // delete throws, the row showing what the recordset holds.
+        m_source->setBookmark(m_model->row(row).bookmark);
+        m_source->Delete();
+        return;
+    }
     {
         const QScopedValueRollback<bool> guard(m_syncing, true);
         m_model->removeItem(row);
@@ -417,7 +438,9 @@ void FlexGrid::commitData(QWidget* editor)
         m_keepEditor = true;
         return;
     }
+    const QString before = TextMatrix(m_editRow, m_editCol);
     QTableView::commitData(editor);
+    m_editChanged = m_editChanged || TextMatrix(m_editRow, m_editCol) != before;
     m_editCommitted = true;
 }
 
@@ -432,14 +455,37 @@ void FlexGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint h
     }
     const bool mine = editor == m_editor;
     const bool committed = mine && m_editCommitted;
+    const bool changed = committed && m_editChanged;
     const int row = m_editRow, col = m_editCol;
     if (mine) {
         m_editor = nullptr;
         m_editCommitted = false;
+        m_editChanged = false;
     }
     QTableView::closeEditor(editor, hint);
+    if (changed && bound())
+        writeBoundEdit(row, col);
     if (committed)
         emit AfterEdit(row, col);
+}
+
+bool FlexGrid::FinishEditing(bool cancel)
+{
+    QWidget* editor = m_editor;
+    if (!editor)
+        return true;
+    if (!cancel) {
+        commitData(editor);
+        if (m_keepEditor) {
+            m_keepEditor = false;
+            return false;
+        }
+    } else {
+        m_editCommitted = false;
+        m_editChanged = false;
+    }
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    return true;
 }
 
 // --- columns ---------------------------------------------------------------------------------
@@ -577,6 +623,17 @@ void FlexGrid::setColHidden(int col, bool hidden)
             setColumnWidth(col, twipsToPixels(m_model->column(col).widthTwips));
         m_applying = false;
     }
+}
+
+QString FlexGrid::ColKey(int col) const
+{
+    return col >= 0 && col < Cols() ? m_model->column(col).key : QString();
+}
+
+void FlexGrid::setColKey(int col, const QString& key)
+{
+    if (col >= 0 && col < Cols())
+        m_model->columnRef(col).key = key;
 }
 
 // --- row settings ----------------------------------------------------------------------------
@@ -1056,6 +1113,172 @@ bool FlexGrid::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QTableView::eventFilter(watched, event);
+}
+
+// --- data binding ----------------------------------------------------------------------------
+
+namespace {
+
+bool isTextType(int type)
+{
+    return type == adBSTR || type == adChar || type == adWChar || type == adVarChar || type == adLongVarChar ||
+           type == adVarWChar || type == adLongVarWChar;
+}
+
+// A cell's text as the value of its field: text fields take the text as typed (the empty text
+// too); in any other field an empty cell is a null and the database reads the text.
+QVariant fieldValue(const QString& text, const FieldInfo& field)
+{
+    if (!isTextType(field.type) && text.isEmpty())
+        return QVariant();
+    return text;
+}
+
+} // namespace
+
+bool FlexGrid::bound() const
+{
+    return m_dataMode == flexDMBound && m_source && m_source->isOpen();
+}
+
+void FlexGrid::setDataMode(int mode)
+{
+    if (mode == m_dataMode)
+        return;
+    m_dataMode = mode;
+    bindSource();
+}
+
+void FlexGrid::setDataSource(std::shared_ptr<ClientRecordset> source)
+{
+    m_source = std::move(source);
+    bindSource();
+}
+
+// Follows the source while bound; a free grid listens to no recordset.
+void FlexGrid::bindSource()
+{
+    for (const QMetaObject::Connection& c : std::as_const(m_sourceLinks))
+        disconnect(c);
+    m_sourceLinks.clear();
+    if (m_dataMode != flexDMBound || !m_source)
+        return;
+    ClientRecordset* rs = m_source.get();
+    m_sourceLinks << connect(rs, &ClientRecordset::recordAdded, this, &FlexGrid::recordAdded)
+                  << connect(rs, &ClientRecordset::recordChanged, this, &FlexGrid::recordChanged)
+                  << connect(rs, &ClientRecordset::recordRemoved, this, &FlexGrid::recordRemoved)
+                  << connect(rs, &ClientRecordset::recordsetReset, this, &FlexGrid::loadFromSource);
+    loadFromSource();
+}
+
+// The recordset's fields become the columns and its records the rows. A column keeps its
+// settings while it shows the same field; the header text of a field is the one the grid had for
+// it (from the header set before the first binding), else the field's name.
+void FlexGrid::loadFromSource()
+{
+    if (!m_source)
+        return;
+    const bool redraw = m_redraw;
+    setRedraw(false);
+    const int fields = m_source->isOpen() ? m_source->FieldCount() : 0;
+    const int fixedRows = std::max(1, FixedRows());
+    for (int c = 0; c < fields; ++c) {
+        const QString name = m_source->fieldInfo(c).name;
+        const QString lower = name.toLower();
+        if (!m_fieldCaptions.contains(lower) && c < Cols() && ColKey(c).isEmpty() &&
+            !TextMatrix(0, c).isEmpty())
+            m_fieldCaptions.insert(lower, TextMatrix(0, c));
+    }
+    setRows(fixedRows);
+    setFixedRows(fixedRows);
+    setCols(fields);
+    for (int c = 0; c < fields; ++c) {
+        const QString name = m_source->fieldInfo(c).name;
+        if (!ColKey(c).isEmpty() && ColKey(c).compare(name, Qt::CaseInsensitive) != 0)
+            m_model->columnRef(c) = FlexGridModel::Column();
+        setColKey(c, name);
+        setTextMatrix(0, c, m_fieldCaptions.value(name.toLower(), name));
+    }
+    const int records = m_source->isOpen() ? m_source->RecordCount() : 0;
+    setRows(fixedRows + records);
+    for (int i = 0; i < records; ++i)
+        showRecord(fixedRows + i, i);
+    setRedraw(redraw);
+    // The first record is current, as the recordset's position after a new result.
+    setCurrentCell(records > 0 ? fixedRows : -1, std::clamp(m_col, 0, std::max(0, fields - 1)), false);
+}
+
+void FlexGrid::showRecord(int row, int index)
+{
+    m_model->setRowBookmark(row, m_source->bookmarkAt(index));
+    for (int c = 0; c < Cols(); ++c) {
+        const int field = m_source->fieldIndex(ColKey(c));
+        const QVariant v = field >= 0 ? m_source->valueAt(index, field) : QVariant();
+        setTextMatrix(row, c,
+                      m_boundText ? m_boundText(v) : (v.isNull() ? QString() : v.toString()));
+    }
+}
+
+int FlexGrid::rowOfBookmark(qint64 bookmark) const
+{
+    for (int r = FixedRows(); r < Rows(); ++r)
+        if (m_model->row(r).bookmark == bookmark)
+            return r;
+    return -1;
+}
+
+void FlexGrid::recordAdded(qint64 bookmark)
+{
+    const int index = m_source->indexOfBookmark(bookmark);
+    if (index < 0)
+        return;
+    {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        m_model->addItem(QString(), QLatin1Char('\t'));
+    }
+    showRecord(Rows() - 1, index);
+    setRow(Rows() - 1); // the new record is current
+}
+
+void FlexGrid::recordChanged(qint64 bookmark)
+{
+    const int row = rowOfBookmark(bookmark), index = m_source->indexOfBookmark(bookmark);
+    if (row >= 0 && index >= 0)
+        showRecord(row, index);
+}
+
+void FlexGrid::recordRemoved(qint64 bookmark)
+{
+    const int row = rowOfBookmark(bookmark);
+    if (row < 0)
+        return;
+    {
+        const QScopedValueRollback<bool> guard(m_syncing, true);
+        m_model->removeItem(row);
+    }
+    clampCurrent();
+    syncViewCurrent();
+}
+
+void FlexGrid::writeBoundEdit(int row, int col)
+{
+    const int field = m_source->fieldIndex(ColKey(col));
+    if (field < 0 || row < FixedRows() || row >= Rows())
+        return;
+    const qint64 bookmark = m_model->row(row).bookmark;
+    try {
+        m_source->setBookmark(bookmark);
+        m_source->setValue(field, fieldValue(TextMatrix(row, col), m_source->fieldInfo(field)));
+        m_source->Update();
+    } catch (...) {
+        m_source->CancelUpdate();
+        // The row shows what the recordset holds (it may have left it).
+        const int index = m_source->indexOfBookmark(bookmark);
+        const int shown = rowOfBookmark(bookmark);
+        if (index >= 0 && shown >= 0)
+            showRecord(shown, index);
+        emit DataError(shown, col);
+    }
 }
 
 // --- output ----------------------------------------------------------------------------------

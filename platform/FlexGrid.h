@@ -8,14 +8,28 @@
 //
 // Redraw off defers every change: rows added, removed or rewritten while it is off reach the view
 // with one model reset when Redraw goes back on, so a bulk load costs one reset whatever its size.
+//
+// Data modes: free (the default), the grid keeps its own rows and nothing it does reaches a
+// recordset; bound, the grid shows the rows of its DataSource (a ClientRecordset): one column per
+// field (the field's name as the column's key, the header text the grid had for that field, or
+// the field's name), one row per record, and every accepted cell edit, every row added by AddItem
+// and every row removed by RemoveItem goes to the recordset and through it to its table at once.
+// Records that the recordset adds, changes or removes show in the grid as they happen. A write
+// that the recordset refuses leaves the row showing what the recordset holds; for a cell edit the
+// grid then emits DataError while the error is being handled. Going back to free keeps the rows.
 #include "platform/FlexGridModel.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
+#include <functional>
+#include <memory>
 
 class QPainter;
 
 namespace zel {
+
+class ClientRecordset;
 
 class FlexGrid : public QTableView
 {
@@ -33,6 +47,7 @@ public:
     // read back by LoadGrid.
     enum SaveFormat { FileAll = 0, FileCommaText = 1, FileTabText = 2 };
     enum ClearWhere { ClearEverywhere = 0, ClearScrollable = 1 };
+    enum DataModeSettings { flexDMFree = 0, flexDMBound = 1 };
 
     explicit FlexGrid(QWidget* parent = nullptr);
     ~FlexGrid() override;
@@ -87,6 +102,17 @@ public:
     // The text in the cell editor while a cell is edited (ValidateEdit may change it).
     QString EditText() const;
     void setEditText(const QString& text);
+    // Ends the cell edit in progress: its text is validated and stored (cancel: dropped). False
+    // when ValidateEdit refused the text, which keeps the editor open.
+    bool FinishEditing(bool cancel = false);
+
+    // --- data binding -------------------------------------------------------------------------
+    int DataMode() const { return m_dataMode; }
+    void setDataMode(int mode);
+    const std::shared_ptr<ClientRecordset>& DataSource() const { return m_source; }
+    void setDataSource(std::shared_ptr<ClientRecordset> source);
+    // The text a bound cell shows for a value (the default: the value's text, null as empty).
+    void setBoundText(std::function<QString(const QVariant&)> text) { m_boundText = std::move(text); }
 
     // --- columns ------------------------------------------------------------------------------
     int ColDataType(int col) const;
@@ -104,6 +130,9 @@ public:
     void AutoSize(int col1, int col2 = -1);
     bool ColHidden(int col) const;
     void setColHidden(int col, bool hidden);
+    // A free text that names the column; in bound data mode the name of the field it shows.
+    QString ColKey(int col) const;
+    void setColKey(int col, const QString& key);
 
     // --- rows ---------------------------------------------------------------------------------
     bool RowHidden(int row) const;
@@ -205,6 +234,9 @@ signals:
     // editor are the editor's and raise neither.
     void KeyDown(int* keyCode, int shift);
     void KeyPress(int* keyAscii);
+    // A cell edit that the bound recordset refused: emitted while its error is being handled
+    // (std::current_exception gives it); the row already shows what the recordset holds.
+    void DataError(int row, int col);
     // button: 1 left, 2 right, 4 middle; x and y in twips.
     void MouseDown(int button, int shift, double x, double y);
     void AfterSort(int col, int order);
@@ -212,6 +244,8 @@ signals:
 
 protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    // Typing does not search the rows (the grid has no automatic search).
+    void keyboardSearch(const QString&) override {}
     // Keys (Tab, Shift+Tab, the arrows, Home) move the cursor over the scrollable columns only,
     // as long as the grid has any: Tab from the last cell of a row goes on to the first
     // scrollable cell of the next row, Shift+Tab back to the last cell of the row before.
@@ -238,6 +272,16 @@ private:
     QList<int> selectedRowList() const;
     void setCellColor(int row1, int col1, int row2, int col2, const QColor& color, bool fore);
     void updateMouseCell(const QPoint& pos);
+    // Bound data mode.
+    bool bound() const;
+    void bindSource();
+    void loadFromSource();
+    int rowOfBookmark(qint64 bookmark) const;
+    void showRecord(int row, int index);
+    void recordAdded(qint64 bookmark);
+    void recordChanged(qint64 bookmark);
+    void recordRemoved(qint64 bookmark);
+    void writeBoundEdit(int row, int col);
 
     FlexGridModel* m_model;
     int m_row = -1;
@@ -263,6 +307,13 @@ private:
     int m_editCol = -1;
     bool m_keepEditor = false;
     bool m_editCommitted = false;
+    bool m_editChanged = false;
+    // Bound data mode.
+    int m_dataMode = flexDMFree;
+    std::shared_ptr<ClientRecordset> m_source;
+    QList<QMetaObject::Connection> m_sourceLinks;
+    std::function<QString(const QVariant&)> m_boundText;
+    QHash<QString, QString> m_fieldCaptions; // header text by field name (lower case)
 };
 
 } // namespace zel

@@ -53,6 +53,7 @@ public:
         bool subtotal = false;      // an outline node
         bool collapsed = false;     // a node whose rows are folded away
         bool outlineHidden = false; // under a collapsed node (derived)
+        qint64 bookmark = -1;       // the bound record the row shows (bound data mode)
     };
 
     struct Column
@@ -64,6 +65,7 @@ public:
         int dataType = 0;
         QString format;
         QVariant data;
+        QString key; // the column's key: in bound data mode, the name of the field it shows
     };
 
     explicit FlexGridModel(QObject* parent = nullptr);
@@ -89,6 +91,7 @@ public:
 
     const Row& row(int r) const { return m_rows[size_t(r)]; }
     void setRowData(int r, const QVariant& data);
+    void setRowBookmark(int r, qint64 bookmark) { m_rows[size_t(r)].bookmark = bookmark; }
     void setRowHidden(int r, bool hidden);
     void setRowHeight(int r, int twips);
     void setSubtotal(int r, bool subtotal);

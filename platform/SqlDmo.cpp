@@ -50,18 +50,18 @@ void requireAttributeValue(const QString& value, const QString& what)
 {
     for (const QChar c : value)
         if (c == u';' || c == u'=' || c == u'\'' || c == u'"' || c == u'{' || c == u'}' || c.unicode() < 32)
-            throw Error(what + QStringLiteral(" 含有不允許的字元: ") + value);
+            throw Error(what + QStringLiteral(" holds a character that is not allowed: ") + value, 5);
 }
 
 // A database name written between brackets: letters, digits and "_" only.
 QString checkedDatabase(const QString& name)
 {
     if (name.isEmpty())
-        throw Error(QStringLiteral("資料庫名稱不可空白"));
+        throw Error(QStringLiteral("SQLServer: no database name"), 5);
     for (const QChar c : name) {
         const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_';
         if (!plain)
-            throw Error(QStringLiteral("資料庫名稱不正確: ") + name);
+            throw Error(QStringLiteral("SQLServer: not a plain database name: ") + name, 5);
     }
     return name;
 }
@@ -92,9 +92,9 @@ QString SQLServer::connectionString(const QString& serverName, const QString& lo
 {
     const QString server = serverName.trimmed();
     if (server.isEmpty())
-        throw Error(QStringLiteral("未指定SQL Server主機名稱"));
-    requireAttributeValue(server, QStringLiteral("主機名稱"));
-    requireAttributeValue(login, QStringLiteral("登入帳號"));
+        throw Error(QStringLiteral("SQLServer: no server name"), 5);
+    requireAttributeValue(server, QStringLiteral("SQLServer: the server name"));
+    requireAttributeValue(login, QStringLiteral("SQLServer: the login name"));
     // The password goes in braces, so that any character of it stays inside the value.
     QString pwd = password;
     pwd.replace(QStringLiteral("}"), QStringLiteral("}}"));

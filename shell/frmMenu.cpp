@@ -26,6 +26,7 @@
 #include "platform/WinPath.h"
 #include "registry/fmQZ0101.h"
 #include "registry/fmQZ0301.h"
+#include "registry/fmQZ_PROG.h"
 #include "shell/bmMain.h"
 #include "shell/frmAbout.h"
 #include "shell/frmPwdUpdate.h"
@@ -337,6 +338,9 @@ void frmMenu::buildMenuBar()
     connect(mnu0301, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("mnu0301_Click"), [&] { fmQZ0301::ShowForm(this); });
     });
+    connect(mnu0302, &QAction::triggered, this, [this] {
+        runStep(OnError::Report, QStringLiteral("mnu0302_Click"), [&] { fmQZ_PROG::ShowForm(this); });
+    });
     connect(mnu201, &QAction::triggered, this, &frmMenu::mnu201_Click);
     connect(mnu202, &QAction::triggered, this, &frmMenu::mnu202_Click);
     connect(mnu203, &QAction::triggered, this, &frmMenu::mnu203_Click);
@@ -347,7 +351,7 @@ void frmMenu::buildMenuBar()
     connect(mnu0502, &QAction::triggered, this, &frmMenu::mnu0502_Click);
     connect(mnuClearZELData, &QAction::triggered, this, &frmMenu::mnuClearZELData_Click);
     connect(mnuClearDataByMonth, &QAction::triggered, this, &frmMenu::mnuClearDataByMonth_Click);
-    for (QAction* a : {mnu0302, mnu0104, mnu0303, mnuExportData, mnu0501})
+    for (QAction* a : {mnu0104, mnu0303, mnuExportData, mnu0501})
         stub(a);
 }
 

@@ -52,7 +52,7 @@ bool IsPlainDbCode(const QString& code, const QString& extra)
     return true;
 }
 
-bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const ConnectionPtr& pgCatalogue)
+bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const ConnectionPtr& catalogue)
 {
     for (const char* reserved : {"ZEL", "ZEL_2", "ZEL_3", "ZEL_4", "ZEL_5", "postgres", "template0", "template1",
                                  "master", "model", "msdb", "tempdb"})
@@ -60,14 +60,14 @@ bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const Connec
             return true;
     if (!hqDbName.isEmpty() && code.compare(hqDbName, Qt::CaseInsensitive) == 0)
         return true;
-    if (!pgCatalogue)
+    if (!catalogue)
         return false;
-    if (pgCatalogue->kind() == DbKind::SqlServer)
-        return !pgCatalogue->OpenRecordset(QStringLiteral("SELECT DB_ID(N") + QuotStr(code) + QStringLiteral(") AS DBID"))
+    if (catalogue->kind() == DbKind::SqlServer)
+        return !catalogue->OpenRecordset(QStringLiteral("SELECT DB_ID(N") + QuotStr(code) + QStringLiteral(") AS DBID"))
                     ->value(0)
                     .isNull();
-    if (pgCatalogue->kind() == DbKind::PostgreSQL)
-        return !pgCatalogue->OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ") + QuotStr(code))
+    if (catalogue->kind() == DbKind::PostgreSQL)
+        return !catalogue->OpenRecordset(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ") + QuotStr(code))
                     ->EOF_();
     return false;
 }

@@ -22,7 +22,7 @@ bool IsPlainDbCode(const QString& code, const QString& extra);
 // connection, any database already on that server (PostgreSQL: pg_database, exact name; SQL
 // Server: DB_ID; a connection of another kind has no catalogue to ask). Database errors reach
 // the caller.
-bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const ConnectionPtr& pgCatalogue);
+bool StoreDbCodeTaken(const QString& code, const QString& hqDbName, const ConnectionPtr& catalogue);
 // The headquarters database named by gCnn's connection string (DATABASE or Initial Catalog);
 // empty for a database file or without a connection.
 QString HqDatabaseName();

@@ -34,6 +34,11 @@ protected:
         settle(0);
         for (const char* key : {"BackUpDir", "FTPRoot", "txtDataBackupDir", "SQLLoginID", "SQLLoginPWD"})
             settings::DeleteSetting(QStringLiteral("ZEL"), QStringLiteral("ZEL"), QLatin1String(key));
+        if (!openOnSetUp)
+            return;
+        // The folder that the window makes at its opening is there, so the opening is quiet.
+        QDir().mkpath(onD(QStringLiteral("FTPDIR/SQLDATA")));
+        w = &fmDataBackup::instance();
     }
     void TearDown() override
     {
@@ -79,6 +84,9 @@ protected:
     }
 
     QString drive;
+    // The window, opened at the set-up unless a test clears openOnSetUp in its constructor.
+    bool openOnSetUp = true;
+    fmDataBackup* w = nullptr;
 
 private:
     QByteArray m_oldDrive;

@@ -4,7 +4,14 @@
 // destination being the source, a file still being uploaded, a copy that fails).
 #include "BackupSite.h"
 
+#include "foundation/basADODB.h"
+#include "support/ChildProcess.h"
+
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <csignal>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -49,9 +56,7 @@ protected:
         BackupSite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QDir().mkpath(onD(QStringLiteral("FTPDIR/SQLDATA")));
         QDir().mkpath(onD(QStringLiteral("FTPDir/StoreDD")));
-        w = &fmDataBackup::instance();
         w->txtDateB->setText(QStringLiteral("2024/01/01"));
         w->txtDateE->setText(QStringLiteral("2024/01/31"));
     }
@@ -63,8 +68,6 @@ protected:
             touch(onD(QStringLiteral("FTPDIR/") + id + QLatin1Char('/') + n), id + QLatin1Char(':') + n);
     }
     QStringList source(const QString& id) const { return filesIn(onD(QStringLiteral("FTPDIR/") + id)); }
-
-    fmDataBackup* w = nullptr;
 };
 
 TEST_P(CopyTest, TwoStoresIntoThePeriodFolderWithTheirSourcesCleared)
@@ -190,6 +193,77 @@ TEST_P(CopyTest, NoStoresEndsAfterTheStartWithTheDestinationMade)
     w->cmdBackupData->click();
     EXPECT_EQ(statusText(), QStringLiteral("*****開始備份*****"));
     EXPECT_TRUE(QFileInfo(onD(QStringLiteral("FTPDir/New"))).isDir());
+}
+
+// The copy run of a program killed at any moment: the site's headquarters database, drive D:
+// and parameter file come from the parent.
+ZEL_TEST_CHILD_ENTRY(CopyRun)
+{
+    gIniFile = qEnvironmentVariable("ZEL_COPY_INI");
+    if (!ConnectADO(qEnvironmentVariable("ZEL_COPY_HQ"), gCnn))
+        return 3;
+    SetDBType(gCnn);
+    ScopedRecordingServices services;
+    fmDataBackup& w = fmDataBackup::instance();
+    w.txtDateB->setText(QStringLiteral("2024/01/01"));
+    w.txtDateE->setText(QStringLiteral("2024/01/31"));
+    w.chkClearFile->setChecked(true);
+    w.cmdBackupData->click();
+    return services.rec.boxes.isEmpty() ? 0 : 4;
+}
+
+TEST_P(CopyTest, AProgramKilledMidCopyLeavesNoHalfFileAndKeepsItsSource)
+{
+    // A daily file large enough for the copy to take a while.
+    const QString name = QStringLiteral("DD20240110_S001.txt");
+    store(QStringLiteral("N"), 1, QStringLiteral("S001"), QStringLiteral("S001"));
+    const QString src = onD(QStringLiteral("FTPDIR/S001/") + name);
+    QDir().mkpath(QFileInfo(src).absolutePath());
+    const QByteArray block(1 << 20, 'd');
+    {
+        QFile f(src);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 256; ++i)
+            f.write(block);
+    }
+    const qint64 size = QFileInfo(src).size();
+    const QString dest = onD(QStringLiteral("FTPDir/StoreDD"));
+    const QString config = dir.filePath(QStringLiteral("childconfig"));
+    QDir().mkpath(config);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZEL_TEST_CHILD"), QStringLiteral("CopyRun"));
+    env.insert(QStringLiteral("ZEL_COPY_HQ"), site->hqConnStr());
+    env.insert(QStringLiteral("ZEL_COPY_INI"), gIniFile);
+    env.insert(QStringLiteral("ZEL_DRIVE_D"), drive);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("TMPDIR"), config);
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    cnn->Close();
+    child.start(QCoreApplication::applicationFilePath(), {});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    // Killed as soon as anything of the copy shows in the destination.
+    QElapsedTimer clock;
+    clock.start();
+    while (QDir(dest).entryList(QDir::Files | QDir::Hidden).isEmpty() && child.state() == QProcess::Running &&
+           clock.elapsed() < 60000)
+        QThread::usleep(200);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+
+    // Whatever the moment: a file under its own name in the destination is whole, and the source
+    // is gone only once its copy is whole.
+    const QString copied = QDir(dest).filePath(name);
+    if (QFile::exists(copied))
+        EXPECT_EQ(QFileInfo(copied).size(), size);
+    if (!QFile::exists(src))
+        EXPECT_EQ(QFileInfo(copied).size(), size);
+    else
+        EXPECT_EQ(QFileInfo(src).size(), size);
+    EXPECT_TRUE(QFile::exists(src) || QFile::exists(copied)) << child.readAll().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, CopyTest, ::testing::Values(DbEngine::SQLite), engineName);

@@ -4,7 +4,9 @@
 #include "BackupSite.h"
 
 #include "foundation/basADODB.h"
+#include "dialogs/frmFgDate.h"
 #include "platform/IndexTab.h"
+#include "support/ModalHelper.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -22,6 +24,7 @@ namespace {
 class WindowTest : public BackupSite
 {
 protected:
+    WindowTest() { openOnSetUp = false; }
     // The window as a fresh opening shows it (loaded anew, so its load handler sets it up).
     fmDataBackup& open()
     {
@@ -177,6 +180,20 @@ TEST_P(WindowTest, PickersFillTheirBoxesAndKeepTheirSettings)
     EXPECT_EQ(boxes(), 0) << boxTexts().join('\n').toStdString();
 }
 
+TEST_P(WindowTest, ExitHidesAndTheCloseBoxUnloads)
+{
+    QDir().mkpath(onD(QStringLiteral("FTPDIR")));
+    fmDataBackup& w = open();
+    w.show();
+    w.cmdExit->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_TRUE(fmDataBackup::isLoaded());
+    w.show();
+    w.close();
+    EXPECT_FALSE(fmDataBackup::isLoaded());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_P(WindowTest, EnterInTheBoxesMovesOnAndIsSwallowed)
 {
     QDir().mkpath(onD(QStringLiteral("FTPDIR")));
@@ -195,6 +212,24 @@ TEST_P(WindowTest, EnterInTheBoxesMovesOnAndIsSwallowed)
     EXPECT_FALSE(w.txtDateB->hasFocus());
     EXPECT_EQ(w.txtDateB->text(), before);
     w.hide();
+}
+
+TEST_P(WindowTest, DateBoxesTakeTheDayPickedInTheCalendar)
+{
+    QDir().mkpath(onD(QStringLiteral("FTPDIR")));
+    fmDataBackup& w = open();
+    frmFgDate& cal = frmFgDate::instance();
+    whenModalShownOf("zel::frmFgDate", [&](QWidget*) { QTest::keyClick(cal.fgCal, Qt::Key_Return); });
+    w.txtDateB->setText(QStringLiteral("typed"));
+    QTest::mouseDClick(w.txtDateB, Qt::LeftButton);
+    EXPECT_FALSE(cal.DATEPICKED.isEmpty());
+    EXPECT_EQ(w.txtDateB->text(), cal.DATEPICKED);
+    // Closed without a pick: the box keeps its text.
+    whenModalShownOf("zel::frmFgDate", [&](QWidget*) { cal.cmdExit->click(); });
+    w.txtDateE->setText(QStringLiteral("2024/02/03"));
+    QTest::mouseDClick(w.txtDateE, Qt::LeftButton);
+    EXPECT_EQ(w.txtDateE->text(), QStringLiteral("2024/02/03"));
+    frmFgDate::unload();
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, WindowTest, ::testing::Values(DbEngine::SQLite), engineName);

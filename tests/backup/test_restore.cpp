@@ -20,13 +20,11 @@ protected:
         BackupSite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QDir().mkpath(onD(QStringLiteral("FTPDIR/SQLDATA")));
         base = dir.filePath(QStringLiteral("base"));
         QDir().mkpath(base);
         exec(QStringLiteral("INSERT INTO MENUTYPE (TypeNo, TypeName) VALUES (9, '舊')"));
         exec(QStringLiteral("INSERT INTO MENUITEM (TypeNo, ItemNo, ItemName) VALUES (9, 'OLD', '舊品')"));
         exec(QStringLiteral("INSERT INTO PO_H (StoreID, Remark) VALUES ('S1', 'old')"));
-        w = &fmDataBackup::instance();
     }
     void file(const QString& name, const QString& header, const QStringList& lines)
     {
@@ -56,7 +54,6 @@ protected:
     QColor colourOf(int row) const { return w->fgFile->CellForeColor(row, 0); }
 
     QString base;
-    fmDataBackup* w = nullptr;
 };
 
 TEST_P(RestoreTest, GoodFilesReplaceTheirTablesAndMissingOnesAreLogged)

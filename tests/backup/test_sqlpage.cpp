@@ -71,9 +71,7 @@ protected:
         BackupSite::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        QDir().mkpath(onD(QStringLiteral("FTPDIR/SQLDATA")));
         dmo::setStatementRunnerMaker([this] { return std::make_unique<RecordingRunner>(server); });
-        w = &fmDataBackup::instance();
         w->txtServer->setText(QStringLiteral("HQSRV"));
         // A folder with an apostrophe in its name, as the server sees it.
         w->txtPath->setText(QStringLiteral("D:\\Bak'Up"));
@@ -89,7 +87,6 @@ protected:
     QString bak() const { return onD(QStringLiteral("Bak'Up/ZEL.BAK")); }
 
     ServerLog server;
-    fmDataBackup* w = nullptr;
 };
 
 TEST_P(SqlPageTest, BackupWritesANewFileThenReplacesTheOldOne)

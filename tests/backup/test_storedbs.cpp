@@ -17,14 +17,6 @@ namespace {
 class StoreDbsTest : public BackupSite
 {
 protected:
-    void SetUp() override
-    {
-        BackupSite::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        QDir().mkpath(onD(QStringLiteral("FTPDIR/SQLDATA")));
-        w = &fmDataBackup::instance();
-    }
     // A database code of this test in the window's alphabet (letters, digits, "_"), dropped at
     // the end.
     QString code(const QString& tag)
@@ -42,7 +34,6 @@ protected:
         writeAnsiText(gInstallIni,
                       QStringLiteral("[PARAM]\r\nPGDir=") + dir.filePath(QStringLiteral("nopg")) + QStringLiteral("\r\n"));
     }
-    fmDataBackup* w = nullptr;
 };
 
 class StoreDbsPgTest : public StoreDbsTest

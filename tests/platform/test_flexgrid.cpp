@@ -366,7 +366,7 @@ TEST(FlexGrid, CommaTextFieldQuotesOnlyWhatNeedsIt)
 
 TEST(FlexGrid, EditableOffRefusesEdits)
 {
-    GridFixture f(3, {"1\told\tx"});
+    GridFixture f(3, {"1\told\tx", "2\tnew\ty"});
     f.grid.setFixedCols(1);
     f.grid.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.grid));
@@ -379,6 +379,7 @@ TEST(FlexGrid, EditableOffRefusesEdits)
     EXPECT_EQ(f.grid.findChild<QLineEdit*>(), nullptr);
     EXPECT_FALSE(f.grid.gridModel()->flags(cell) & Qt::ItemIsEditable);
     EXPECT_EQ(f.grid.TextMatrix(1, 1), QStringLiteral("old"));
+    EXPECT_EQ(f.grid.Row(), 1) << "a typed letter searches no row";
 
     // Editable: the fixed column still refuses.
     f.grid.setEditable(FlexGrid::EditKbd);

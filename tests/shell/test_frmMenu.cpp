@@ -199,6 +199,7 @@ TEST_P(MenuTreeTest, BackupWindowOpensOverTheMainWindow)
     QTemporaryDir drive;
     const QByteArray oldDrive = qgetenv("ZEL_DRIVE_D");
     qputenv("ZEL_DRIVE_D", QFile::encodeName(drive.path()));
+    QDir(drive.path()).mkpath(QStringLiteral("FTPDIR"));
     const auto back = qScopeGuard([&] {
         if (oldDrive.isEmpty())
             qunsetenv("ZEL_DRIVE_D");
@@ -222,7 +223,7 @@ TEST_P(MenuTreeTest, BackupWindowOpensOverTheMainWindow)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The parameter and systems windows open modally over the main window, fresh at every use.
+// The parameter, systems and program windows open modally over the main window, fresh at every use.
 TEST_P(MenuTreeTest, RegistryWindowsOpenModallyOverTheMainWindow)
 {
     struct Entry
@@ -232,7 +233,8 @@ TEST_P(MenuTreeTest, RegistryWindowsOpenModallyOverTheMainWindow)
         const char* caption;
     };
     for (const Entry& e : {Entry{menu->mnu0101, "zel::fmQZ0101", "fmQZ0101"},
-                           Entry{menu->mnu0301, "zel::fmQZ0301", "fmQZ0301"}}) {
+                           Entry{menu->mnu0301, "zel::fmQZ0301", "fmQZ0301"},
+                           Entry{menu->mnu0302, "zel::fmQZ_PROG", "fmQZ_PROG"}}) {
         for (int use = 0; use < 2; ++use) {
             QPointer<QWidget> shown;
             whenModalShownOf(e.className, [&](QWidget* d) {
