@@ -12,9 +12,9 @@
 // Prints the times, the ratios and their targets.
 //
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_housekeeping
-//        [restoreStores] [restoreDays] [clearStores] [jobStores] [punchStores]
-// (defaults 5 x 10 store-days, 20, 50 and 100 stores). The benchmark makes its databases and
-// folders and removes them at the end.
+//        [restoreStores] [restoreDays] [clearStores] [jobStores] [punchStores] [bills]
+// (defaults 5 x 10 store-days of 600 bills, as bench_ddload's, 20, 50 and 100 stores). The
+// benchmark makes its databases and folders and removes them at the end.
 #include "BenchPg.h"
 
 #include "backup/MonthEndClearing.h"
@@ -128,11 +128,11 @@ void report(const char* what, double app, double ref, const char* target)
 
 // ---- 1. restore -------------------------------------------------------------------------------
 
-void benchRestore(const QStringList& stores, int days, const QString& folder)
+void benchRestore(const QStringList& stores, int days, int bills, const QString& folder)
 {
     tools::DDGenOptions o;
     o.opDate = QDate(2024, 3, 1);
-    o.bills = 120;
+    o.bills = bills;
     const QVector<tools::DDStoreDay> storeDays = tools::writeStoreDays(stores, days, o, folder, false);
     QStringList names;
     qint64 lines = 0;
@@ -220,9 +220,9 @@ void benchRestore(const QStringList& stores, int days, const QString& folder)
             throw Error(QStringLiteral("psql \\copy failed"));
         refMs += ms;
     }
-    std::printf("restore: %d store-days, %lld value lines: ZEL %.0f lines/s, psql \\copy %.0f lines/s, ZEL at %.0f %% "
+    std::printf("restore: %d store-days of %d bills, %lld value lines: ZEL %.0f lines/s, psql \\copy %.0f lines/s, ZEL at %.0f %% "
                 "(target at least 50 %%)\n",
-                int(storeDays.size()), lines, lines / (appMs / 1000), lines / (refMs / 1000), 100 * refMs / appMs);
+                int(storeDays.size()), bills, lines, lines / (appMs / 1000), lines / (refMs / 1000), 100 * refMs / appMs);
 }
 
 // ---- 2. month-end clearing ------------------------------------------------------------------------
@@ -388,6 +388,7 @@ int main(int argc, char** argv)
     const int clearStores = argc > 3 ? std::max(1, atoi(argv[3])) : 20;
     const int jobStores = argc > 4 ? std::max(1, atoi(argv[4])) : 50;
     const int punchStores = argc > 5 ? std::max(1, atoi(argv[5])) : 100;
+    const int bills = argc > 6 ? std::max(1, atoi(argv[6])) : 600;
     g_tag = QString::number(QCoreApplication::applicationPid());
     g_clock.start();
 
@@ -462,7 +463,7 @@ int main(int argc, char** argv)
         StatusPanel panel;
 
         stores(restoreIds, restoreDbs);
-        benchRestore(restoreIds, restoreDays, work.filePath(QStringLiteral("restore")));
+        benchRestore(restoreIds, restoreDays, bills, work.filePath(QStringLiteral("restore")));
 
         QStringList clearIds;
         for (int i = 1; i <= clearStores; ++i)
