@@ -278,6 +278,7 @@ fmDataBackup::fmDataBackup(QWidget* parent)
     connect(cmdCreateStoreDB, &QPushButton::clicked, this, &fmDataBackup::cmdCreateStoreDB_Click);
     connect(cmdBackup, &QPushButton::clicked, this, &fmDataBackup::cmdBackup_Click);
     connect(cmdRestore, &QPushButton::clicked, this, &fmDataBackup::cmdRestore_Click);
+    connect(cmdRestoreData, &QPushButton::clicked, this, [this] { cmdRestoreData_Click(1); });
     Form_Load();
 }
 

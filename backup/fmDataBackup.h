@@ -5,10 +5,13 @@
 // backup and restore of the headquarters database (page 3). Pages 2 and 3 are switched off. One
 // window per program, hidden between uses.
 #include "dialogs/FormChrome.h"
+#include "platform/AdoConnection.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <array>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -19,6 +22,7 @@ namespace zel {
 
 class FlexGrid;
 class IndexTab;
+class fmLoadDDFile;
 namespace dmo {
 class SQLServer;
 }
@@ -53,6 +57,18 @@ public:
     // The files of a folder matching a pattern ("*.txt", "DD*.txt") in any case, sorted by name
     // without regard to case as Windows lists them; names as on disk. Empty for a missing folder.
     static QStringList listFiles(const QString& folder, const QString& pattern);
+
+    // ---- the transaction-file restore (page 2) ----
+    // Clears the store-day and loads the file where it lies into the headquarters database (gCnn)
+    // and the store's (gStoreCnn, open on the store), as the daily load does, the store's OPDATE
+    // taking the date text (YYYY/MM/DD); whileOpen (the audit rows and the aggregation) runs
+    // inside the load's transactions. A failure leaves both databases as they were and is
+    // reported as "LoadDDfile_<file>_ERR> Line: n, Rec: m". The date quote is kept.
+    bool LoadStoreDDfile(const QString& filePath, const QString& storeID, const QString& dateText,
+                         const std::function<void()>& whileOpen = {});
+    // Deletes the store-day from both databases as the daily load's day clearing does; false,
+    // deleting nothing, when the date is no date. The date quote is kept.
+    bool ClearStoreTxnData(const QString& storeID, const QVariant& date);
 
     // Grid columns of fgFile and fgList.
     enum FileColumn { colFileName = 0, colStatus = 1 };
@@ -96,6 +112,7 @@ public slots:
     void txtPath_DblClick();
     void txtRestoreDir_DblClick();
     void txtPath_Validate(bool* Cancel);
+    void cmdRestoreData_Click(int Index);
 
 protected:
     void closeEvent(QCloseEvent* e) override;
@@ -119,6 +136,13 @@ private:
     static QString joinPath(const QString& folder, const QString& name);
 
     std::unique_ptr<dmo::SQLServer> m_server;
+
+    // The restore's menu file: its sections replace their tables in the connection's database,
+    // as one unit; errors are reported under "fmDataBackup_LoadMenu".
+    bool LoadMenu(const QString& filePath, const QString& storeID, ConnectionPtr& cnn);
+    // The daily loader whose code loads the restored files (loaded with the first restore).
+    fmLoadDDFile& loader();
+    std::unique_ptr<fmLoadDDFile> m_loader;
 };
 
 } // namespace zel

@@ -442,6 +442,133 @@ bool fmLoadDDFile::giveBackClaims(const QString& Dir)
     return true;
 }
 
+// ---- what a load run keeps ------------------------------------------------------------------
+
+struct fmLoadDDFile::RunCache
+{
+    explicit RunCache(int capacity) : stores(capacity) {}
+    StoreConnections stores;
+    // Each connection's catalogue, with the connection it belongs to.
+    QVector<std::pair<ConnectionPtr, std::shared_ptr<DDCatalogue>>> catalogues;
+    // The store databases whose loader tables the run has checked (by connection string).
+    QSet<QString> schemaChecked;
+    QStringList files;
+};
+
+namespace {
+
+// How many store databases a run keeps open at once (parameter file, section PARAM, key
+// StoreConnections; default 32): a server takes a limited number of connections.
+int keptStoreConnections()
+{
+    bool ok = false;
+    const int n = gIniFile.isEmpty()
+                      ? 0
+                      : ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("StoreConnections"))
+                            .trimmed()
+                            .toInt(&ok);
+    return ok && n > 0 ? n : 32;
+}
+
+} // namespace
+
+void fmLoadDDFile::RunCacheDeleter::operator()(RunCache* cache) const
+{
+    delete cache;
+}
+
+fmLoadDDFile::RunScope::RunScope(fmLoadDDFile& form) : m_form(form), m_own(!form.m_run)
+{
+    if (m_own)
+        m_form.m_run.reset(new RunCache(keptStoreConnections()));
+}
+
+fmLoadDDFile::RunScope::~RunScope()
+{
+    if (m_own)
+        m_form.m_run.reset();
+}
+
+std::shared_ptr<DDCatalogue> fmLoadDDFile::catalogueOf(const ConnectionPtr& cnn)
+{
+    std::shared_ptr<DDCatalogue> c, none;
+    catalogues(cnn, nullptr, c, none);
+    return c;
+}
+
+void fmLoadDDFile::catalogues(const ConnectionPtr& a, const ConnectionPtr& b,
+                              std::shared_ptr<DDCatalogue>& ca, std::shared_ptr<DDCatalogue>& cb)
+{
+    const auto kept = [&](const ConnectionPtr& cnn) -> std::shared_ptr<DDCatalogue> {
+        if (m_run && cnn)
+            for (const auto& [c, catalogue] : std::as_const(m_run->catalogues))
+                if (c == cnn)
+                    return catalogue;
+        return nullptr;
+    };
+    const auto keep = [&](const ConnectionPtr& cnn, const std::shared_ptr<DDCatalogue>& catalogue) {
+        if (m_run && cnn)
+            m_run->catalogues.append({cnn, catalogue});
+    };
+    ca = kept(a);
+    cb = b ? kept(b) : nullptr;
+    if (!ca && b && !cb) {
+        auto [x, y] = DDCatalogue::readTogether(live(a), live(b));
+        ca = std::move(x);
+        cb = std::move(y);
+        keep(a, ca);
+        if (b != a)
+            keep(b, cb);
+        return;
+    }
+    if (!ca) {
+        ca = std::make_shared<DDCatalogue>(live(a));
+        keep(a, ca);
+    }
+    if (b && !cb) {
+        cb = b == a ? ca : std::make_shared<DDCatalogue>(live(b));
+        if (b != a)
+            keep(b, cb);
+    }
+}
+
+void fmLoadDDFile::forgetCatalogue(const Connection* cnn)
+{
+    if (!m_run)
+        return;
+    m_run->catalogues.removeIf([&](const auto& e) { return !cnn || e.first.get() == cnn; });
+}
+
+void fmLoadDDFile::setRunFiles(const QStringList& storeIDs)
+{
+    if (m_run)
+        m_run->files = storeIDs;
+}
+
+void fmLoadDDFile::setRunPosition(int position)
+{
+    if (m_run)
+        m_run->stores.setUpcoming(m_run->files, position);
+}
+
+QString fmLoadDDFile::connectStore(const QString& storeID)
+{
+    QString err;
+    bool opened = false;
+    if (!(m_run ? m_run->stores.connect(storeID, err, &opened) : (opened = ConnetStoreDB(storeID, err)))) {
+        // An unexpected failure leaves the message empty: the file was not loaded all the same.
+        return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
+    }
+    // A store database made before the loader's own tables gets them the first time a run opens
+    // it, before any load of the run begins its transaction there.
+    if (opened && m_run && !m_run->schemaChecked.contains(gStoreCnn->ConnectionString())) {
+        m_run->schemaChecked.insert(gStoreCnn->ConnectionString());
+        if (upgradeLoaderSchema(*gStoreCnn, false, QStringLiteral("fmLoadDDFile_ConnetStoreDB")))
+            forgetCatalogue(gStoreCnn.get());
+    }
+    return QString();
+}
+
 // ---- store-day loader ----------------------------------------------------------------------
 
 namespace {
@@ -560,10 +687,8 @@ bool fmLoadDDFile::ClearStoreTxnData(const QString& pvStoreID, const QString& pv
 {
     if (!isDateText(pvTxnDate))
         return false;
-    std::unique_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
-    runStep(OnError::Ignore, QString(), [&] {
-        std::tie(hqCatalogue, storeCatalogue) = DDCatalogue::readTogether(live(gCnn), live(gStoreCnn));
-    });
+    std::shared_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
+    runStep(OnError::Ignore, QString(), [&] { catalogues(gCnn, gStoreCnn, hqCatalogue, storeCatalogue); });
     clearStoreDay(pvStoreID, pvTxnDate, hqCatalogue.get(), storeCatalogue.get());
     return true;
 }
@@ -658,8 +783,8 @@ struct fmLoadDDFile::StoreDayLoad
     QDate day;
     QString dayText;
 
-    // Per file: the tables and columns of each database, from its catalogue.
-    std::unique_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
+    // The tables and columns of each database, from its catalogue.
+    std::shared_ptr<DDCatalogue> hqCatalogue, storeCatalogue;
 
     QString table; // empty: no section, or one that is skipped
     const DDTxnTable* entry = nullptr;
@@ -1168,6 +1293,24 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
     QString claimed;
     if (!ReNameFile(pvFileName, claimed))
         return false;
+    const bool result = loadStoreDayFile(claimed, pvFileName, pvStoreID, pvTxnDate,
+                                         DBDateDisp(QDateTime::currentDateTime()), whileOpen, OnError::Log);
+    if (result && CustType == QLatin1String("VOLM"))
+        ExportToVOLM(pvStoreID, toDateValue(pvTxnDate).toString(QStringLiteral("yyyy/MM/dd")));
+    MoveFileToLogDir(pvStoreID, claimed, result);
+    return result;
+}
+
+bool fmLoadDDFile::LoadStoreDDfileInPlace(const QString& path, const QString& storeID, const QString& txnDate,
+                                          const std::function<void()>& whileOpen)
+{
+    return loadStoreDayFile(path, path, storeID, txnDate, txnDate, whileOpen, OnError::Report);
+}
+
+bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFileName, const QString& pvStoreID,
+                                    const QString& pvTxnDate, const QString& opDate,
+                                    const std::function<void()>& whileOpen, OnError onError)
+{
     bool result = false;
     AnsiLineReader reader;
     StoreDayLoad load(*this, pvFileName, pvStoreID, pvTxnDate, GetFileNameNoExt(claimed));
@@ -1181,7 +1324,7 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
             throw Error(QStringLiteral("The file begins with a byte-order mark: no text of the code page"));
         }
         reader.open(claimed);
-        std::tie(load.hqCatalogue, load.storeCatalogue) = DDCatalogue::readTogether(hq, store);
+        catalogues(load.hq, load.store, load.hqCatalogue, load.storeCatalogue);
         // The store-day is cleared and loaded as one unit in each database.
         store.BeginTrans();
         if (!oneDb)
@@ -1193,8 +1336,7 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
             throw Error(QStringLiteral("The file has no section line"));
         load.endSection();
         load.settleAll();
-        gSQL = QStringLiteral("Update xxParam set ParamValue = ") +
-               QuotVar(DBDateDisp(QDateTime::currentDateTime())).toString() +
+        gSQL = QStringLiteral("Update xxParam set ParamValue = ") + QuotVar(opDate).toString() +
                QStringLiteral(" Where ParamID = 'OPDATE' ");
         store.Execute(gSQL);
         // What the caller books with the load (the audit rows, the aggregation) is committed
@@ -1227,18 +1369,27 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
         load.failedRow(load.lineNo, load.recNo);
         rollbackQuietly(load.store);
         rollbackQuietly(load.hq);
+        // What failed may have been a table that is no longer as the catalogue showed it.
+        forgetCatalogue(load.hq.get());
+        forgetCatalogue(load.store.get());
         WriteLog(gSQL);
         const QString where = QStringLiteral("LoadDDfile_") + pvFileName + QStringLiteral("_ERR> Line: ") +
                               QString::number(load.lineNo) + QStringLiteral(", Rec: ") +
                               QString::number(load.recNo);
+        const auto tell = [&] {
+            if (onError == OnError::Report)
+                ErrorReport(where);
+            else
+                ErrorLog(where);
+        };
         if (earlier) {
             try {
                 std::rethrow_exception(earlier);
             } catch (...) {
-                ErrorLog(where);
+                tell();
             }
         } else {
-            ErrorLog(where);
+            tell();
         }
     }
     load.hqBatch.reset();
@@ -1249,9 +1400,6 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
         reader.close();
     } catch (...) {
     }
-    if (result && CustType == QLatin1String("VOLM"))
-        ExportToVOLM(pvStoreID, toDateValue(pvTxnDate).toString(QStringLiteral("yyyy/MM/dd")));
-    MoveFileToLogDir(pvStoreID, claimed, result);
     return result;
 }
 
@@ -1287,7 +1435,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         if (!reader.readLine(line))
             pastEndOfFile();
         const QStringList columns = splitDDColumnLine(line, true);
-        checkDDColumns(columns, cnn.tableColumns(QStringLiteral("CUST")), QStringLiteral("CUST"));
+        checkDDColumns(columns, catalogueOf(pCnt)->columns(QStringLiteral("CUST")), QStringLiteral("CUST"));
         int posNo = -1, posName = -1;
         for (int i = 0; i < columns.size(); ++i) {
             const QString u = columns[i].toUpper();

@@ -7,6 +7,7 @@
 // load check and its reports (fmLoadDDFileCheck.cpp), the load log and the calendar
 // (fmLoadDDFileMonitor.cpp) and the exchange work (fmLoadDDFileExchange.cpp).
 #include "dialogs/FormChrome.h"
+#include "foundation/basBase.h"
 #include "platform/AdoConnection.h"
 
 #include <QDialog>
@@ -32,8 +33,10 @@ class QLockFile;
 
 namespace zel {
 
+class DDCatalogue;
 class FlexGrid;
 class StatusPanel;
+class StoreConnections;
 
 class fmLoadDDFile : public FormChrome
 {
@@ -72,6 +75,24 @@ public:
     // section PARAM; default 60) old: it is left for the next run.
     static bool DDFileSettling(const QString& path);
 
+    // What a load run keeps from one file to the next, for as long as an object of this class
+    // lives: the store databases, each opened once (and given the loader's tables the first
+    // time), and each database's catalogue, read once and again only after a failed load or a
+    // change of the schema. The load runs hold one from start to end; a caller that loads files
+    // one by one outside a run may hold one too.
+    class RunScope
+    {
+    public:
+        explicit RunScope(fmLoadDDFile& form);
+        ~RunScope();
+        RunScope(const RunScope&) = delete;
+        RunScope& operator=(const RunScope&) = delete;
+
+    private:
+        fmLoadDDFile& m_form;
+        bool m_own;
+    };
+
     // ---- store-day loader ----
     // Claims the transaction file, clears the store-day and loads every section of a store
     // transaction table (DDTxnTable) into the databases that hold its table, then sets the
@@ -83,6 +104,12 @@ public:
     // line that does not decode in the code page.
     bool LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID, const QString& pvTxnDate,
                          const std::function<void()>& whileOpen = {});
+    // The same load of a file where it lies, for a restore of a store-day from a backup folder:
+    // no claim, no filing and no sales transfer; the store's OPDATE takes the store-day's date
+    // text. gStoreCnn must be open on the store. A failure is reported through ErrorReport
+    // ("LoadDDfile_<file>_ERR> Line: n, Rec: m") and leaves both databases as they were.
+    bool LoadStoreDDfileInPlace(const QString& path, const QString& storeID, const QString& txnDate,
+                                const std::function<void()>& whileOpen = {});
     // Deletes the store-day from both databases, every failed delete ignored (under a savepoint
     // when a transaction is open); false, deleting nothing, when the date is no date. The rows
     // of the store-day are those dated on its day (for VCardLog the day of TxnDate), but the
@@ -300,6 +327,11 @@ private:
     void WriteTKLog(const QString& action, const QString& tkType, const QString& tkNo, const QString& store,
                     const QString& date, const QString& fileKey, const QString& status = QString());
     struct StoreDayLoad;
+    // The store-day load of a file under `path` (claimed or in place): the store's OPDATE takes
+    // opDate; a failure goes to the error log or to the error report.
+    bool loadStoreDayFile(const QString& path, const QString& pvFileName, const QString& pvStoreID,
+                          const QString& pvTxnDate, const QString& opDate, const std::function<void()>& whileOpen,
+                          OnError onError);
     // Set by ReNameFile: the file was gone (claimed or filed by another workstation).
     bool m_claimGone = false;
     // The statuses of the ticket audit rows that the file's earlier load wrote (action and
@@ -315,8 +347,22 @@ private:
     // Opens gStoreCnn on the store's database for a file of a run; the file's error text, empty
     // when it is open.
     QString connectStore(const QString& storeID);
-    // The store databases whose loader tables this run has checked (by connection string).
-    QSet<QString> m_runSchemaChecked;
+    struct RunCache;
+    struct RunCacheDeleter
+    {
+        void operator()(RunCache* cache) const;
+    };
+    std::unique_ptr<RunCache, RunCacheDeleter> m_run;
+    // The catalogue of the connection: the run's when it has read one, else read now (and kept
+    // by the run); two at once are read side by side.
+    std::shared_ptr<DDCatalogue> catalogueOf(const ConnectionPtr& cnn);
+    void catalogues(const ConnectionPtr& a, const ConnectionPtr& b, std::shared_ptr<DDCatalogue>& ca,
+                    std::shared_ptr<DDCatalogue>& cb);
+    // Forgets the run's catalogue of the connection (all of them when null).
+    void forgetCatalogue(const Connection* cnn);
+    // The stores of the run's files in list order, for keeping their connections.
+    void setRunFiles(const QStringList& storeIDs);
+    void setRunPosition(int position);
 };
 
 } // namespace zel

@@ -79,29 +79,13 @@ QString hqDatabaseName()
 
 } // namespace
 
-QString fmLoadDDFile::connectStore(const QString& storeID)
-{
-    QString err;
-    if (!ConnetStoreDB(storeID, err)) {
-        // An unexpected failure leaves the message empty: the file was not loaded all the same.
-        return err.isEmpty() ? QStringLiteral("連接") + storeID + QStringLiteral("資料庫失敗") : err;
-    }
-    // A store database made before the loader's own tables gets them the first time a run opens
-    // it, before any load of the run begins its transaction there.
-    const QString key = gStoreCnn->ConnectionString();
-    if (!m_runSchemaChecked.contains(key)) {
-        m_runSchemaChecked.insert(key);
-        upgradeLoaderSchema(*gStoreCnn, false, QStringLiteral("fmLoadDDFile_ConnetStoreDB"));
-    }
-    return QString();
-}
-
 void fmLoadDDFile::reopenLostHqConnection()
 {
     if (!gCnn || !gCnn->connectionLost())
         return;
     // Opened again as the start opens it; the run cannot go on without it.
     WriteLog(QStringLiteral("總部資料庫連線中斷, 重新連線: ") + hqDatabaseName());
+    forgetCatalogue(gCnn.get());
     runStep(OnError::Ignore, QString(), [] { gCnn->Close(); });
     ConnectionPtr cnn;
     if (!ConnectADO(gConnStr, cnn))
@@ -112,7 +96,6 @@ void fmLoadDDFile::reopenLostHqConnection()
 
 bool fmLoadDDFile::startRunOnWorkstation(const QString& dir)
 {
-    m_runSchemaChecked.clear();
     m_runLock = lockWorkstation();
     if (!m_runLock) {
         status(QStringLiteral("本工作站的另一個程式正在轉入交易資料"));
@@ -305,9 +288,22 @@ void fmLoadDDFile::cmdLoadDDfiles_Click()
         } else {
             settings::SaveSetting(QStringLiteral("ZEL"), programName(), QStringLiteral("StoreDD"), dir);
             if (fgList->Rows() > fgList->FixedRows() && startRunOnWorkstation(dir)) {
+                RunScope run(*this);
+                // The files that open a store database (not the headquarters' order and customer
+                // files), for keeping each store's connection for its later files.
+                QStringList stores;
+                for (int row = fgList->FixedRows(); row < fgList->Rows(); ++row) {
+                    const QString name = fgList->TextMatrix(row, 0);
+                    const QString kind = kindOf(name);
+                    stores << (kind == QLatin1String("DDMO") || kind == QLatin1String("DDCD")
+                                   ? QString()
+                                   : ddStoreIdOf(name));
+                }
+                setRunFiles(stores);
                 setRunning(true, true);
                 started.start();
                 for (int row = fgList->FixedRows(); row < fgList->Rows() && self; ++row) {
+                    setRunPosition(row - fgList->FixedRows());
                     if (leftWhileSettling(dir, row))
                         continue;
                     const QString err = fullRunFile(dir, fgList->TextMatrix(row, 0));
@@ -363,12 +359,19 @@ void fmLoadDDFile::cmdLoadSelectFile_Click()
                     rows << r;
             if (!startRunOnWorkstation(dir))
                 throw false;
+            RunScope run(*this);
+            QStringList stores;
+            for (int row : std::as_const(rows))
+                stores << ddStoreIdOf(fgList->TextMatrix(row, 0));
+            setRunFiles(stores);
             setRunning(true, false);
             busy = true;
             QElapsedTimer started;
             started.start();
             bool goOn = true;
-            for (int row : std::as_const(rows)) {
+            for (int i = 0; i < rows.size(); ++i) {
+                const int row = rows[i];
+                setRunPosition(i);
                 if (leftWhileSettling(dir, row))
                     continue;
                 const QString err = selectedRunFile(dir, fgList->TextMatrix(row, 0));

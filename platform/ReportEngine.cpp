@@ -6,6 +6,7 @@
 #include "platform/WinPath.h"
 
 #include <QFontDatabase>
+#include <QHash>
 #include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
@@ -74,8 +75,16 @@ QFont ReportEngine::reportFont(const QString& name, double points, bool bold, bo
 {
     QFont f;
     QStringList families;
-    if (!name.isEmpty() && QFontDatabase::hasFamily(name))
-        families << name;
+    // The font database answers from the system's font configuration, which is slow enough to
+    // show in a report of thousands of rows; its answer for a name is kept.
+    static QHash<QString, bool> known;
+    if (!name.isEmpty()) {
+        auto it = known.constFind(name);
+        if (it == known.cend())
+            it = known.insert(name, QFontDatabase::hasFamily(name));
+        if (*it)
+            families << name;
+    }
     families << kChineseFont;
     f.setFamilies(families);
     f.setPixelSize(std::max(1, int(std::lround(points * 20)))); // one pixel per twip
@@ -557,9 +566,10 @@ double ReportEngine::rowHeight(const TableState& table, const QStringList& cells
 }
 
 void ReportEngine::drawRow(const TableState& table, const QStringList& cells, const QColor& shade,
-                           const QFont& font, bool)
+                           const QFont& font, bool, double height)
 {
-    const double h = rowHeight(table, cells, font);
+    // The height as the caller measured it, or measured here.
+    const double h = height >= 0 ? height : rowHeight(table, cells, font);
     const double total = tableWidth(table.columns);
     double x = table.left;
     for (int c = 0; c < table.columns.size(); ++c) {
@@ -642,7 +652,7 @@ void ReportEngine::placeTableRow(TableState& table, const QStringList& cells, co
         }
     }
     table.left = tableLeft(table.columns);
-    drawRow(table, cells, shade, font, header);
+    drawRow(table, cells, shade, font, header, h);
 }
 
 double ReportEngine::tableLeft(const QList<ColumnSpec>& columns) const

@@ -229,7 +229,7 @@ private:
     QStringList splitCells(const QString& row) const;
     double rowHeight(const TableState& table, const QStringList& cells, const QFont& font) const;
     void drawRow(const TableState& table, const QStringList& cells, const QColor& shade, const QFont& font,
-                 bool header);
+                 bool header, double height = -1);
     double tableLeft(const QList<ColumnSpec>& columns) const;
     void placeTableRow(TableState& table, const QStringList& cells, const QColor& shade, bool header);
     void renderGrid(const FlexGrid& grid);

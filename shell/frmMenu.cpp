@@ -6,7 +6,10 @@
 #include "auditlog/fmLoadAP.h"
 #include "auditlog/fmQZ0104.h"
 #include "auditlog/fmQZ0501.h"
+#include "backup/MonthEndClearing.h"
 #include "backup/fmDataBackup.h"
+#include "backup/fmPunchRpt.h"
+#include "backup/fmUpdSys.h"
 #include "ddload/fmLoadDDFile.h"
 #include "dialogs/FormGeometry.h"
 #include "dialogs/frmLog.h"
@@ -47,6 +50,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -93,14 +97,6 @@ void setProgramVersion()
 }
 
 } // namespace
-
-void notInstalled(const QString& caption)
-{
-    QString name = caption;
-    name.remove(QLatin1Char('&'));
-    sys().messageBox(QStringLiteral("「") + name + QStringLiteral("」功能尚未安裝。"), vbOKOnly, MsgIcon::Information,
-                     gAppTitle);
-}
 
 frmMenu& frmMenu::instance()
 {
@@ -263,9 +259,6 @@ void frmMenu::buildMenuBar()
         action = menu->addAction(caption);
         action->setObjectName(QString::fromLatin1(name));
     };
-    auto stub = [this](QAction* action) {
-        connect(action, &QAction::triggered, this, [action] { notInstalled(action->text()); });
-    };
     QMenuBar* bar = menuBar();
     menuSys = bar->addMenu(QStringLiteral("系統"));
     menuSys->setObjectName(QStringLiteral("menuSys"));
@@ -360,13 +353,51 @@ void frmMenu::buildMenuBar()
     connect(mnuBackup, &QAction::triggered, this, [this] {
         runStep(OnError::Report, QStringLiteral("frmMenu_mnuBackup_Click"), [&] { fmDataBackup::ShowForm(this); });
     });
-    for (QAction* a : {mnuUpdSys, mnuClearZELData, mnuClearDataByMonth, mnu0502})
-        stub(a);
+    connect(mnuUpdSys, &QAction::triggered, this, &frmMenu::mnuUpdSys_Click);
+    connect(mnu0502, &QAction::triggered, this, &frmMenu::mnu0502_Click);
+    connect(mnuClearZELData, &QAction::triggered, this, &frmMenu::mnuClearZELData_Click);
+    connect(mnuClearDataByMonth, &QAction::triggered, this, &frmMenu::mnuClearDataByMonth_Click);
 }
 
 void frmMenu::status(const QString& text)
 {
     DispElaMsg(elaMsg, text);
+}
+
+// ---- housekeeping: schema job, attendance report, month-end clearings --------------------------
+
+void frmMenu::mnuUpdSys_Click()
+{
+    runStep(OnError::Report, QStringLiteral("frmMenu_mnuUpdSys_Click"), [] { fmUpdSys::instance().ShowForm(); });
+}
+
+void frmMenu::mnu0502_Click()
+{
+    runStep(OnError::Report, QStringLiteral("frmMenu_mnu0502_Click"), [this] { fmPunchRpt::ShowModal(this); });
+}
+
+void frmMenu::runWithMenusOff(const std::function<void()>& run)
+{
+    QList<QPointer<QWidget>> off{menuBar(), fgMenu, fgStore, fgQZRunList};
+    for (const QPointer<QWidget>& w : off)
+        if (w)
+            w->setEnabled(false);
+    const auto on = qScopeGuard([&] {
+        for (const QPointer<QWidget>& w : off)
+            if (w)
+                w->setEnabled(true);
+    });
+    run();
+}
+
+void frmMenu::mnuClearZELData_Click()
+{
+    runWithMenusOff([this] { ClearZELData(elaMsg); });
+}
+
+void frmMenu::mnuClearDataByMonth_Click()
+{
+    runWithMenusOff([this] { ClearDataByMonth(elaMsg); });
 }
 
 // ---- load handler, menu tree and rights -------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -127,6 +128,10 @@ public slots:
     void mnuExportData_Click();
     void mnuVK35SQ_Click();
     void mnuAbout_Click();
+    void mnuUpdSys_Click();
+    void mnu0502_Click();
+    void mnuClearZELData_Click();
+    void mnuClearDataByMonth_Click();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -143,6 +148,9 @@ private:
     void handleDatagram(const QString& text, const QString& sender);
     bool senderAllowed(const QString& sender) const;
     void status(const QString& text);
+    // Runs a clearing with the menus and the menu tree switched off, so that no other command
+    // starts while it yields; they come back on every way out.
+    void runWithMenusOff(const std::function<void()>& run);
 
     std::vector<ProcessHandlePtr> m_runHandles;
     int m_bulletinTimer = 0;
@@ -153,8 +161,5 @@ private:
     QString m_udpPort;
     int m_minRowHeight = 0;
 };
-
-// Shows that a headquarters function reached from the menu bar is not installed in this build.
-void notInstalled(const QString& caption);
 
 } // namespace zel

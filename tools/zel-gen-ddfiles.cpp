@@ -11,6 +11,7 @@
 //     --date-line            begin each transaction file with a FILEDATE_ line
 //     --lower-case           names such as dd20240301_001.TXT
 //     --inconsistent-closing closing rows (M_CHECK) that do not match their bills
+//     --extra-tickets N      further ticket lines per store-day (sales, redemptions, conflicts)
 //   faults, put into the transaction file of the first store only:
 //     --bad-literal LINE  --comma-in-text  --truncate  --empty-line  --section-at-eof  --injection
 #include "tools/lib/DDFileGen.h"
@@ -49,6 +50,9 @@ int main(int argc, char** argv)
                                    QStringLiteral("Lower-case names ending .TXT."));
     const QCommandLineOption inconsistent(QStringLiteral("inconsistent-closing"),
                                           QStringLiteral("Closing rows one more than their bills."));
+    const QCommandLineOption extraTickets(QStringLiteral("extra-tickets"),
+                                          QStringLiteral("Further ticket lines per store-day."),
+                                          QStringLiteral("n"), QStringLiteral("0"));
     const QCommandLineOption badLiteral(QStringLiteral("bad-literal"),
                                         QStringLiteral("A bad literal at or after this line."),
                                         QStringLiteral("line"));
@@ -61,8 +65,8 @@ int main(int argc, char** argv)
     const QCommandLineOption eof(QStringLiteral("section-at-eof"),
                                  QStringLiteral("A section line as the last line."));
     const QCommandLineOption injection(QStringLiteral("injection"), QStringLiteral("Injection attempts."));
-    p.addOptions({stores, date, days, bills, lines, seed, menu, dateLine, lower, inconsistent, badLiteral,
-                  comma, truncate, emptyLine, eof, injection});
+    p.addOptions({stores, date, days, bills, lines, seed, menu, dateLine, lower, inconsistent, extraTickets,
+                  badLiteral, comma, truncate, emptyLine, eof, injection});
     p.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Where the files go."));
     p.process(app);
     if (p.positionalArguments().size() != 1)
@@ -77,6 +81,7 @@ int main(int argc, char** argv)
     o.dateLine = p.isSet(dateLine);
     o.lowerCaseNames = p.isSet(lower);
     o.inconsistentClosing = p.isSet(inconsistent);
+    o.extraTickets = std::max(0, p.value(extraTickets).toInt());
     if (!o.opDate.isValid() || o.bills < 0 || o.maxLinesPerBill < 1) {
         std::fprintf(stderr, "zel-gen-ddfiles: bad --date, --bills or --lines\n");
         return 2;

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace zel;
 using namespace zel::test;
@@ -139,15 +140,21 @@ TEST_P(StoreConnection, SemicolonAndDatabaseNamePlaceholder)
     ASSERT_TRUE(ConnetStoreDB(QStringLiteral("S1"), err));
     EXPECT_EQ(gStoreCnn->ConnectionString(), fixed + QStringLiteral(";PWD=") + password());
 
-    // A store whose CompNo is null gives an empty name in place of "[DBNAME]".
+    // A store without a database (CompNo null, empty or blank, stored or given) connects to
+    // nothing: the template is never opened with an empty name.
     gCnn->Execute(QStringLiteral("DELETE FROM QZ_APSYS"));
     addStoreSystem(QStringLiteral("VK"), storeTemplate());
     gCnn->Execute(QStringLiteral("INSERT INTO STORE (StoreID, CompNo) VALUES ('S3', NULL)"));
-    ConnetStoreDB(QStringLiteral("S3"), err);
-    ASSERT_TRUE(gStoreCnn);
-    QString empty = storeTemplate() + QStringLiteral(";PWD=") + password();
-    empty.replace(QStringLiteral("[DBNAME]"), QString());
-    EXPECT_EQ(gStoreCnn->ConnectionString(), empty);
+    gCnn->Execute(QStringLiteral("INSERT INTO STORE (StoreID, CompNo) VALUES ('S4', '')"));
+    for (const auto& [id, given] : {std::pair{QStringLiteral("S3"), QString()}, std::pair{QStringLiteral("S4"), QString()},
+                                    std::pair{QStringLiteral("S1"), QStringLiteral(" ")}}) {
+        const ConnectionPtr before = gStoreCnn;
+        err.clear();
+        EXPECT_FALSE(ConnetStoreDB(id, err, given)) << id.toStdString();
+        EXPECT_EQ(err, QStringLiteral("連接") + id + QStringLiteral("資料庫失敗"));
+        EXPECT_EQ(gStoreCnn, before) << "no new connection is made";
+        EXPECT_FALSE(gStoreCnn && gStoreCnn->isOpen());
+    }
 }
 
 TEST_P(StoreConnection, Failures)
@@ -230,6 +237,67 @@ TEST_P(StoreConnection, TestModeDerivesTheStoreFromTheMainConnection)
     ASSERT_TRUE(ConnetStoreDB(QStringLiteral("S1"), err));
     EXPECT_FALSE(onStore());
     EXPECT_TRUE(gStoreCnn->tableExists(QStringLiteral("DSALES")));
+}
+
+TEST_P(StoreConnection, ARunKeepsEachStoreOpenAndReopensABrokenOne)
+{
+    addStoreSystem(QStringLiteral("VK"), storeTemplate());
+    QString err;
+    bool opened = false;
+    ConnectionPtr s1, s2;
+    {
+        // Room for one store: S1 S1 S2 S1 reopens S1 once, after S2 took its place.
+        StoreConnections run(1);
+        run.setUpcoming(
+            {QStringLiteral("S1"), QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S1")}, 0);
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened)) << fileText(gErrFile).toStdString();
+        EXPECT_TRUE(opened);
+        EXPECT_TRUE(onStore());
+        s1 = gStoreCnn;
+        run.setUpcoming(
+            {QStringLiteral("S1"), QStringLiteral("S1"), QStringLiteral("S2"), QStringLiteral("S1")}, 1);
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened));
+        EXPECT_FALSE(opened);
+        EXPECT_EQ(gStoreCnn, s1);
+        ASSERT_TRUE(run.connect(QStringLiteral("S2"), err, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(s1->isOpen());
+        s2 = gStoreCnn;
+        EXPECT_TRUE(s2->ConnectionString().contains(compNo(1)));
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(s2->isOpen());
+        s1 = gStoreCnn;
+        EXPECT_TRUE(onStore());
+
+        // An unknown store: the message of ConnetStoreDB, and gStoreCnn is no store's.
+        EXPECT_FALSE(run.connect(QStringLiteral("NOSUCH"), err));
+        EXPECT_EQ(err, QStringLiteral("該分店未建檔"));
+        EXPECT_FALSE(gStoreCnn && gStoreCnn->isOpen());
+        EXPECT_TRUE(s1->isOpen()); // kept for the store's later files
+    }
+    // The run's end closes what it kept, but for gStoreCnn.
+    EXPECT_FALSE(s1->isOpen());
+    if (pg()) {
+        // A kept connection that the server ended is opened again, and the log says so.
+        StoreConnections run(4);
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err));
+        const ConnectionPtr kept = gStoreCnn;
+        const int pid = kept->OpenRecordset(QStringLiteral("SELECT pg_backend_pid()"))->value(0).toInt();
+        gCnn->Execute(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        for (int i = 0; i < 50 && !kept->connectionLost(); ++i) {
+            try {
+                kept->Execute(QStringLiteral("SELECT 1"));
+            } catch (...) {
+            }
+        }
+        ASSERT_TRUE(kept->connectionLost());
+        ASSERT_TRUE(run.connect(QStringLiteral("S1"), err, &opened));
+        EXPECT_TRUE(opened);
+        EXPECT_NE(gStoreCnn, kept);
+        EXPECT_TRUE(onStore());
+        EXPECT_TRUE(fileText(gLogFile).contains(QStringLiteral("分店資料庫連線中斷, 重新連線: S1")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreConnection, ::testing::Values(DbEngine::PostgreSQL, DbEngine::SQLite),

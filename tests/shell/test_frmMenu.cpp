@@ -187,12 +187,6 @@ TEST_P(MenuTreeTest, ClosingAsksFirstAndNoKeepsTheProgram)
     EXPECT_TRUE(readAnsiText(gLogFile).contains(QStringLiteral("ZEL程式結束.")));
 }
 
-TEST_P(MenuTreeTest, CommandsOfFunctionsNotInstalledSaySo)
-{
-    menu->mnuUpdSys->trigger();
-    EXPECT_EQ(boxTexts(), QStringList({"「系統維護」功能尚未安裝。"}));
-}
-
 // The backup window opens modally over the main window, which stays shown behind it.
 TEST_P(MenuTreeTest, BackupWindowOpensOverTheMainWindow)
 {

@@ -547,6 +547,48 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& o)
              txt(QStringLiteral("未使用"))});
     tki.add({txt(QStringLiteral("T000123")), txt(QStringLiteral("MEAL")), sid, dateTime(d), kNull, kNull,
              txt(QString()), txt(QStringLiteral("CS02")), kNull, num(250), kNull, kNull});
+    // The further tickets: numbered by store, day and place, so that the redemptions of a later
+    // day name the tickets an earlier day's file sold.
+    const auto ticketNo = [&](const QDate& day, int i) {
+        return txt(QStringLiteral("X%1%2%3")
+                       .arg(storeId, day.toString(QStringLiteral("yyyyMMdd")))
+                       .arg(i, 5, 10, QLatin1Char('0')));
+    };
+    QVector<int> laterRedeemed;
+    for (int i = 0; i < o.extraTickets; ++i) {
+        const QString extra = txt(QStringLiteral("EXTRA"));
+        switch (i % 10) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: // sold here today
+            tki.add({ticketNo(d, i), gift, sid, dateTime(d), kNull, kEmpty, txt(QString()),
+                     txt(QStringLiteral("CS01")), txt(batch), num(100), kNull, kNull});
+            break;
+        case 4:
+        case 5: // sold here three days before (by the same place of that day's file), redeemed today
+            tki.add({ticketNo(d.addDays(-3), i - 4), gift, sid, dateTime(d.addDays(-3)), sid, dateTime(d),
+                     txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull, extra});
+            break;
+        case 6: // another store's ticket redeemed here
+            tki.add({ticketNo(d.addDays(-10), i), gift, txt(QStringLiteral("HQ")), dateTime(d.addDays(-10)),
+                     sid, dateTime(d), txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull,
+                     extra});
+            break;
+        case 7: // redeemed here, with a sale by this store that the earlier file gave another day
+            tki.add({ticketNo(d.addDays(-3), i - 7), gift, sid, dateTime(d.addDays(-5)), sid, dateTime(d),
+                     txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull, extra});
+            break;
+        default: // sold here today and redeemed again further down the file
+            tki.add({ticketNo(d, i), gift, sid, dateTime(d), kNull, kNull, txt(QString()),
+                     txt(QStringLiteral("CS01")), txt(batch), num(100), kNull, kNull});
+            laterRedeemed << i;
+            break;
+        }
+    }
+    for (int i : std::as_const(laterRedeemed))
+        tki.add({ticketNo(d, i), gift, sid, dateTime(d), sid, dateTime(d), txt(QString()),
+                 txt(QStringLiteral("CS01")), txt(batch), num(100), kNull, txt(QStringLiteral("EXTRA"))});
 
     day.sections = {mcheck.s, ocheck.s, orderh.s, orderi.s, invoice.s, mslip.s, matrpt.s, matio.s, prodrpt.s,
                     prodh.s,  prodi.s,  vcard.s,  ucard.s,  punch.s,   poh.s,   poi.s,    tkh.s,   tki.s};

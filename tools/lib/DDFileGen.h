@@ -48,6 +48,12 @@ struct DDGenOptions
     bool menuFile = false;            // also write DDMenu...txt
     bool lowerCaseNames = false;      // "dd20240301_001.TXT" style names
     bool inconsistentClosing = false; // the closing row's checkamt one more than the bills' sum
+    // Further ticket lines after the day's own eight, for nights with many tickets: in every ten,
+    // four sales of new tickets, two redemptions of tickets the store sold three days before, a
+    // ticket of another store redeemed here, a ticket whose redemption comes back with a sale date
+    // of its own (a conflict), and a new ticket sold here and redeemed again later in the same
+    // file (two lines).
+    int extraTickets = 0;
 
     // Faults, all off by default; they go into the transaction file only.
     int badLiteralLine = 0;        // 1-based line; the first value line at or after it gets a bad literal
