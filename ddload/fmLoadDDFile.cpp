@@ -1309,19 +1309,22 @@ struct fmLoadDDFile::StoreDayLoad
                     QString::number(lines[i].key.size()) + QStringLiteral(")");
         }
         // The first row of each ticket, as the one-by-one look-up reads it.
-        gSQL = QStringLiteral("SELECT DISTINCT ON (v.zel_line) v.zel_line, t.* FROM (VALUES ") + ids +
-               QStringLiteral(") v(zel_line, no, ty) JOIN TK_I t ON t.tkNo = v.no AND t.TKType = v.ty ORDER BY "
-                              "v.zel_line, t.ctid");
+        // (Each line's look-up on its own, over the table's index, whatever the number of lines.)
+        gSQL = QStringLiteral("SELECT v.zel_line, t.* FROM (VALUES ") + ids +
+               QStringLiteral(") v(zel_line, no, ty) CROSS JOIN LATERAL (SELECT * FROM TK_I WHERE tkNo = v.no AND "
+                              "TKType = v.ty ORDER BY ctid LIMIT 1) t");
         QHash<int, std::array<QVariant, 4>> stored;
         for (RecordsetPtr rs = cnn.OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
             stored.insert(rs->value(0).toInt(),
                           {rs->value(QStringLiteral("StoreID")), rs->value(QStringLiteral("UStoreID")),
                            rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
-        // The audit rows of each line's ticket key (an exact prefix, over the index).
+        // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
+        // the look-up per key, which statistics of a table grown since its last analysis would
+        // otherwise turn into one pass over all the ticket rows).
         gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM (VALUES ") + keys +
-               QStringLiteral(") v(i, k, u, n) JOIN xxAPLOG a ON a.ProgID = 'TKLOG' AND left(a.LogMsg, 200) "
-                              "COLLATE \"C\" >= v.k COLLATE \"C\" AND left(a.LogMsg, 200) COLLATE \"C\" < v.u "
-                              "COLLATE \"C\" AND left(a.LogMsg, v.n) = v.k");
+               QStringLiteral(") v(i, k, u, n) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM xxAPLOG WHERE ProgID "
+                              "= 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" AND left(LogMsg, "
+                              "200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k OFFSET 0) a");
         QHash<int, QStringList> audited; // line -> "action\tLogMsg"
         for (const QStringList& row : cnn.scriptRows(gSQL))
             audited[row.value(0).toInt()] << row.value(1) + QLatin1Char('\t') + row.value(2);
