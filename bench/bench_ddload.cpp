@@ -301,10 +301,11 @@ Night makeNight(const QString& folder, const QString& storeId, int days, int bil
         o.opDate = QDate(2024, 3, 1).addDays(d);
         o.bills = bills;
         if (ticketShare > 0) {
-            // x further ticket lines make (8 + x) / (lines + x) the share asked for.
+            // x further ticket lines make (8 + x) / (lines + x) the share asked for; every ten further
+            // tickets bring twelve lines (two of them are sold and redeemed in one file).
             const qint64 lines = tools::generateStoreDay(storeId, o).rowCount();
             const double p = ticketShare / 100.0;
-            o.extraTickets = std::max(0, int(std::lround((p * double(lines) - 8.0) / (1.0 - p))));
+            o.extraTickets = std::max(0, int(std::lround((p * double(lines) - 8.0) / (1.0 - p) / 1.2)));
         }
         tools::DDStoreDay day = tools::generateStoreDay(storeId, o);
         day.files.removeIf([&](const tools::DDFile& f) {
@@ -507,6 +508,8 @@ LoaderResult loaderRun(const QString& in, const ConnectionPtr& hq, const Connect
     };
     const double hqCpu0 = backendSeconds(*hq), storeCpu0 = backendSeconds(*store);
     fmLoadDDFile form;
+    // The files of one run: each database's catalogue read once, as a load run does.
+    fmLoadDDFile::RunScope scope(form);
     const double cpu0 = processSeconds();
     QElapsedTimer t;
     t.start();

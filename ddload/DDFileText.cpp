@@ -1,6 +1,7 @@
 #include "ddload/DDFileText.h"
 
 #include "foundation/Globals.h"
+#include "foundation/basADODB.h"
 #include "foundation/basBase.h"
 #include "foundation/basTableText.h"
 #include "platform/AdoConnection.h"
@@ -395,8 +396,53 @@ QSet<QString> indexNames(Connection& cnn)
 
 QVector<LoaderSchemaObject> loaderSchemaObjects(DbKind kind, bool hq)
 {
-    Q_UNUSED(hq);
-    return ddLoadRowObjects(kind);
+    QVector<LoaderSchemaObject> out = ddLoadRowObjects(kind);
+    if (!hq)
+        return out;
+    // The indexes of the ticket audit look-ups (auditPrefixCondition).
+    const QString t = QStringLiteral("xxAPLOG");
+    const auto index = [&](const char* name, const char* columns) {
+        const QString n = QString::fromLatin1(name);
+        out.append(LoaderSchemaObject{t, n, true,
+                                      QStringLiteral("CREATE INDEX IF NOT EXISTS ") + n + QStringLiteral(" ON ") +
+                                          t + QStringLiteral(" (") + QString::fromLatin1(columns) +
+                                          QStringLiteral(");")});
+    };
+    if (kind == DbKind::PostgreSQL) {
+        index("idx_xxAPLOG5", "ProgID, left(LogMsg, 200) COLLATE \"C\"");
+        index("idx_xxAPLOG6", "Remark COLLATE \"C\"");
+    } else if (kind == DbKind::SQLite) {
+        index("idx_xxAPLOG5", "ProgID, LogMsg");
+    }
+    return out;
+}
+
+QString auditPrefixRange(DbKind kind, const QString& column, const QString& key)
+{
+    // The keys end in "_" or ":": every text that begins with the key lies from the key up to the
+    // key with its last character one higher, in byte order and in SQLite's NOCASE as well.
+    const bool holds = !key.isEmpty() && key.size() <= 200 &&
+                       (key.back() == QLatin1Char('_') || key.back() == QLatin1Char(':')) && key.trimmed() == key;
+    if (!holds || (kind != DbKind::PostgreSQL && kind != DbKind::SQLite))
+        return QString();
+    QString upper = key;
+    upper.back() = QChar(upper.back().unicode() + 1);
+    QString indexed = column;
+    if (kind == DbKind::PostgreSQL)
+        indexed = (column.compare(QLatin1String("LogMsg"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("left(") + column + QStringLiteral(", 200)")
+                       : column) +
+                  QStringLiteral(" COLLATE \"C\"");
+    return indexed + QStringLiteral(" >= ") + QuotStr(key) + QStringLiteral(" And ") + indexed + QStringLiteral(" < ") +
+           QuotStr(upper);
+}
+
+QString auditPrefixCondition(DbKind kind, const QString& column, const QString& key)
+{
+    const QString exact = QStringLiteral("left(") + column + QStringLiteral(", ") + QString::number(key.size()) +
+                          QStringLiteral(") = ") + QuotStr(key);
+    const QString range = auditPrefixRange(kind, column, key);
+    return range.isEmpty() ? exact : range + QStringLiteral(" And ") + exact;
 }
 
 bool upgradeLoaderSchema(Connection& cnn, bool hq, const QString& procName)

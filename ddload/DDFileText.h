@@ -112,6 +112,18 @@ QVector<LoaderSchemaObject> loaderSchemaObjects(DbKind kind, bool hq);
 // True when something was made (the caller reads its catalogue again).
 bool upgradeLoaderSchema(Connection& cnn, bool hq, const QString& procName);
 
+// The condition "left(column, n) = key" (key: a quoted text's content, n its length) in a form
+// that an index serves, for the ticket audit rows of xxAPLOG: on PostgreSQL and SQLite also a
+// range of the key over the indexed expression in byte order (idx_xxAPLOG5 on ProgID and
+// left(LogMsg, 200), idx_xxAPLOG6 on Remark, both in the "C" collation; SQLite's on the columns),
+// with the exact prefix test kept, so that the rows found are those of the prefix test alone.
+// Elsewhere, and for a key the range cannot hold, the prefix test alone. column is "LogMsg" or
+// "Remark" (the columns those indexes hold).
+QString auditPrefixCondition(DbKind kind, const QString& column, const QString& key);
+// The range part alone (empty where there is none): a condition that every row of the prefix
+// meets, for a look-up whose own condition already implies the prefix.
+QString auditPrefixRange(DbKind kind, const QString& column, const QString& key);
+
 // Loads a menu file, a file of TABLECSV sections, into the connection. Each section's marker
 // names its table, a plain name of a table the database holds; the table is emptied, then the
 // section's value lines go in under its column line (plain names of that table's columns), every

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <tuple>
 
@@ -220,6 +221,31 @@ QString ticketText(const SqlValueList& values, int pos)
     if (v.kind == SqlLiteralKind::Null)
         return QString();
     return TrimQuote(v.text.trimmed());
+}
+
+// The audit row of a ticket's sale or redemption: "type_number_store_day" (the day as
+// yyyy/MM/dd when it reads as a date), and its ticket key "type_number_", which every audit row
+// of the ticket begins with.
+QString ticketLogKey(const QString& tkType, const QString& tkNo)
+{
+    return TrimQuote(tkType.trimmed()) + QLatin1Char('_') + TrimQuote(tkNo.trimmed()) + QLatin1Char('_');
+}
+
+QString ticketLogMsg(const QString& tkType, const QString& tkNo, const QString& store, const QString& date)
+{
+    QString day = TrimQuote(date);
+    const QDateTime d = toDateValue(day);
+    if (d.isValid())
+        day = d.toString(QStringLiteral("yyyy/MM/dd"));
+    return ticketLogKey(tkType, tkNo) + TrimQuote(store) + QLatin1Char('_') + day;
+}
+
+// The status written after the file key of a ticket audit row that is not there yet: the one
+// given, else the one the file's earlier load wrote (kept), else "異常" when another row of the
+// ticket's key and action is there.
+QString ticketLogMark(const QString& status, const QString* kept, bool noOtherRow)
+{
+    return !status.isEmpty() ? status : kept ? *kept : noOtherRow ? QString() : QStringLiteral("異常");
 }
 
 QDateTime requireDate(const QString& text)
@@ -699,20 +725,12 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
 {
     try {
         Connection& cnn = live(gCnn);
-        const QString type = TrimQuote(tkType.trimmed());
-        const QString no = TrimQuote(tkNo.trimmed());
-        const QString st = TrimQuote(store);
-        QString day = TrimQuote(date);
-        const QDateTime d = toDateValue(day);
-        if (d.isValid())
-            day = d.toString(QStringLiteral("yyyy/MM/dd"));
-        const QString logMsg = type + QLatin1Char('_') + no + QLatin1Char('_') + st + QLatin1Char('_') + day;
-        const QString key = type + QLatin1Char('_') + no + QLatin1Char('_');
+        const QString logMsg = ticketLogMsg(tkType, tkNo, store, date);
+        const QString key = ticketLogKey(tkType, tkNo);
         const QString where =
             QStringLiteral(" from xxAPLOG Where ProgID = 'TKLOG' And ActionID = ") + QuotStr(action);
         // The ticket key as an exact prefix: no wildcard of the ticket number counts.
-        const QString byKey = where + QStringLiteral(" And left(LogMsg, ") + QString::number(key.size()) +
-                              QStringLiteral(") = ") + QuotStr(key);
+        const QString byKey = where + QStringLiteral(" And ") + auditPrefixCondition(cnn.kind(), QStringLiteral("LogMsg"), key);
         const QString remark = fileKey + QLatin1Char(':');
         // A row that the file's earlier load wrote keeps the status it had.
         const auto kept = m_tkMarks.constFind(action + QLatin1Char('\t') + logMsg);
@@ -726,13 +744,9 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
                 for (const QStringList& row :
                      cnn.scriptRows(QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL))
                     stored << row.value(0);
-                if (!stored.contains(logMsg)) {
-                    const QString mark = !status.isEmpty()  ? status
-                                         : keep             ? kept.value()
-                                         : stored.isEmpty() ? QString()
-                                                            : QStringLiteral("異常");
-                    WriteAPLog(QStringLiteral("TKLOG"), action, logMsg, remark + mark);
-                }
+                if (!stored.contains(logMsg))
+                    WriteAPLog(QStringLiteral("TKLOG"), action, logMsg,
+                               remark + ticketLogMark(status, keep ? &kept.value() : nullptr, stored.isEmpty()));
                 cnn.ReleaseSavepoint(kStepSavepoint);
             } catch (...) {
                 backToSavepoint(cnn, kStepSavepoint);
@@ -742,7 +756,9 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
         }
         guarded(cnn, [&] {
             QString mark = status;
-            gSQL = QStringLiteral("Select RNo") + where + QStringLiteral(" And LogMsg = ") + QuotStr(logMsg);
+            const QString range = auditPrefixRange(cnn.kind(), QStringLiteral("LogMsg"), key);
+            gSQL = QStringLiteral("Select RNo") + where + (range.isEmpty() ? QString() : QStringLiteral(" And ") + range) +
+                   QStringLiteral(" And LogMsg = ") + QuotStr(logMsg);
             if (!cnn.OpenRecordset(gSQL)->EOF_())
                 return;
             if (keep) {
@@ -794,6 +810,19 @@ struct fmLoadDDFile::StoreDayLoad
     std::unique_ptr<TableTextBatch> hqBatch, storeBatch;
     int posStore = -1, posUStore = -1, posDateS = -1, posDateU = -1, posType = -1, posDelMark = -1;
     bool tkiHasFileDate = false;
+
+    // Ticket lines gathered for merging together (PostgreSQL inside the load's transaction):
+    // lines that cannot meet each other's rows, each ticket once and no ticket key the beginning
+    // of another line's key or audit row. A line that would meet one merges after those before.
+    struct TicketLine
+    {
+        int lineNo, recNo;
+        SqlValueList values;
+        QString key;
+    };
+    QVector<TicketLine> tickets;
+    QSet<QString> ticketIds, ticketKeys, ticketPrefixes;
+    static constexpr int kTicketsTogether = 2000;
 
     // How the rows of the current section are told apart in one database: those that the day
     // clearing finds again (dated on the store-day, of the store where the clearing asks) go to
@@ -850,6 +879,7 @@ struct fmLoadDDFile::StoreDayLoad
 
     void endSection()
     {
+        flushTickets();
         if (oneDb()) {
             if (hqBatch)
                 hqBatch->flush();
@@ -1034,9 +1064,8 @@ struct fmLoadDDFile::StoreDayLoad
                 // The file's earlier ticket audit rows, by the file key as an exact prefix; the
                 // statuses they had are kept for the rows written again.
                 const QString prefix = fileKey + QLatin1Char(':');
-                const QString where = QStringLiteral(" WHERE left(remark, ") +
-                                      QString::number(prefix.size()) + QStringLiteral(") = ") +
-                                      QuotStr(prefix);
+                const QString where =
+                    QStringLiteral(" WHERE ") + auditPrefixCondition(hq->kind(), QStringLiteral("Remark"), prefix);
                 gSQL = QStringLiteral("SELECT ActionID, LogMsg, Remark FROM xxAPLog") + where +
                        QStringLiteral(" AND ProgID = 'TKLOG'");
                 for (RecordsetPtr rs = hq->OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
@@ -1073,7 +1102,7 @@ struct fmLoadDDFile::StoreDayLoad
         SqlValueList values = splitDDValueLine(line, HashRule::FirstChar);
         if (isTKI) {
             if (toHq)
-                mergeTicket(values);
+                queueTicket(std::move(values));
         } else {
             bool toHqBatch = hqBatch != nullptr, toStoreBatch = storeBatch != nullptr;
             if (toHqBatch && !clearedAgain(hqRouting, values)) {
@@ -1156,6 +1185,242 @@ struct fmLoadDDFile::StoreDayLoad
         recNo = readRec;
     }
 
+    // A ticket's stored sale (or redemption) that the file's line contradicts: another store or
+    // another date, where both name one.
+    static bool ticketConflict(const QString& stStore, const QVariant& stDate, const QString& fStore,
+                               const QString& fDate)
+    {
+        if (stStore.isEmpty() || valueText(stDate).isEmpty() || fStore.isEmpty() || fDate.isEmpty())
+            return false;
+        const QDateTime a = toDateValue(stDate);
+        if (!a.isValid())
+            throw Error(QStringLiteral("Type mismatch"), 13);
+        return stStore != fStore || a != requireDate(fDate);
+    }
+
+    // The activity log's entry of a contradicted ticket line.
+    QString ticketConflictText(const QString& valuesList) const
+    {
+        return kCrLf + QStringLiteral("StoreID = ") + storeId + kCrLf + QStringLiteral("OPDate = ") + txnDate + kCrLf +
+               QStringLiteral("Date = ") + valuesList + kCrLf;
+    }
+
+    // Every "_"-ended beginning of the text, the text itself included when it ends so.
+    static QStringList underscorePrefixes(const QString& text)
+    {
+        QStringList out;
+        for (qsizetype i = text.indexOf(QLatin1Char('_')); i >= 0; i = text.indexOf(QLatin1Char('_'), i + 1))
+            out << text.left(i + 1);
+        return out;
+    }
+
+    void queueTicket(SqlValueList&& values)
+    {
+        const bool together = hq->kind() == DbKind::PostgreSQL && hq->pgHandle() && hq->transactionDepth() > 0 &&
+                              posType >= 0 && posType < values.size() && !values.isEmpty() &&
+                              values[0].kind == SqlLiteralKind::Text && values[posType].kind == SqlLiteralKind::Text &&
+                              std::min({posStore, posUStore, posDateS, posDateU, posDelMark}) >= 0 &&
+                              std::max({posStore, posUStore, posDateS, posDateU, posDelMark}) < values.size();
+        QString key;
+        QStringList texts;
+        if (together) {
+            key = ticketLogKey(values[posType].text, values[0].text);
+            if (auditPrefixRange(DbKind::PostgreSQL, QStringLiteral("LogMsg"), key).isEmpty()) {
+                key.clear();
+            } else {
+                texts << key;
+                for (const auto& [storeAt, dateAt] : {std::pair{posStore, posDateS}, std::pair{posUStore, posDateU}})
+                    if (storeAt >= 0 && dateAt >= 0)
+                        texts << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, storeAt),
+                                              ticketText(values, dateAt));
+            }
+        }
+        if (key.isEmpty()) {
+            // One by one, after the lines gathered before it.
+            flushTickets();
+            mergeTicket(values);
+            return;
+        }
+        const QString id = values[0].text.trimmed() + QLatin1Char('\t') + values[posType].text.trimmed();
+        bool meets = ticketIds.contains(id) || ticketPrefixes.contains(key);
+        for (const QString& t : std::as_const(texts))
+            for (const QString& p : underscorePrefixes(t))
+                meets = meets || ticketKeys.contains(p);
+        if (meets)
+            flushTickets();
+        ticketIds.insert(id);
+        ticketKeys.insert(key);
+        for (const QString& t : std::as_const(texts))
+            for (const QString& p : underscorePrefixes(t))
+                ticketPrefixes.insert(p);
+        tickets.append(TicketLine{lineNo, recNo, std::move(values), key});
+        if (tickets.size() >= kTicketsTogether)
+            flushTickets();
+    }
+
+    // Merges the gathered ticket lines: together when that goes through, else one by one (which
+    // then names a refused line and reports as ever).
+    void flushTickets()
+    {
+        if (tickets.isEmpty())
+            return;
+        QVector<TicketLine> lines;
+        lines.swap(tickets);
+        ticketIds.clear();
+        ticketKeys.clear();
+        ticketPrefixes.clear();
+        settleHq();
+        const int readLine = lineNo, readRec = recNo;
+        bool done = false;
+        try {
+            done = mergeTogether(lines);
+        } catch (...) {
+            done = false;
+        }
+        if (!done) {
+            backToSavepoint(*hq, kBatchSavepoint);
+            for (const TicketLine& t : std::as_const(lines)) {
+                lineNo = t.lineNo;
+                recNo = t.recNo;
+                mergeTicket(t.values);
+            }
+        }
+        lineNo = readLine;
+        recNo = readRec;
+    }
+
+    // The merges of lines that meet none of each other's rows, exactly as one by one: the ticket
+    // rows and the audit rows of their keys read in two statements, the outcomes worked out in
+    // line order, and the new rows, the updates and the audit rows written in one request, all
+    // under a savepoint. False (or a throw) leaves the savepoint for the caller to go back to.
+    bool mergeTogether(const QVector<TicketLine>& lines)
+    {
+        Connection& cnn = *hq;
+        cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint);
+        QString ids, keys;
+        for (int i = 0; i < lines.size(); ++i) {
+            const SqlValueList& v = lines[i].values;
+            ids += (i ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(", ") +
+                   v[0].text.trimmed() + QStringLiteral(", ") + v[posType].text.trimmed() + QStringLiteral(")");
+            QString upper = lines[i].key;
+            upper.back() = QChar(upper.back().unicode() + 1);
+            keys += (i ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(", ") +
+                    QuotStr(lines[i].key) + QStringLiteral(", ") + QuotStr(upper) + QStringLiteral(", ") +
+                    QString::number(lines[i].key.size()) + QStringLiteral(")");
+        }
+        // The first row of each ticket, as the one-by-one look-up reads it.
+        // (Each line's look-up on its own, over the table's index, whatever the number of lines.)
+        gSQL = QStringLiteral("SELECT v.zel_line, t.* FROM (VALUES ") + ids +
+               QStringLiteral(") v(zel_line, no, ty) CROSS JOIN LATERAL (SELECT * FROM TK_I WHERE tkNo = v.no AND "
+                              "TKType = v.ty ORDER BY ctid LIMIT 1) t");
+        QHash<int, std::array<QVariant, 4>> stored;
+        for (RecordsetPtr rs = cnn.OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
+            stored.insert(rs->value(0).toInt(),
+                          {rs->value(QStringLiteral("StoreID")), rs->value(QStringLiteral("UStoreID")),
+                           rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
+        // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
+        // the look-up per key, which statistics of a table grown since its last analysis would
+        // otherwise turn into one pass over all the ticket rows).
+        gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM (VALUES ") + keys +
+               QStringLiteral(") v(i, k, u, n) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM xxAPLOG WHERE ProgID "
+                              "= 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" AND left(LogMsg, "
+                              "200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k OFFSET 0) a");
+        QHash<int, QStringList> audited; // line -> "action\tLogMsg"
+        for (const QStringList& row : cnn.scriptRows(gSQL))
+            audited[row.value(0).toInt()] << row.value(1) + QLatin1Char('\t') + row.value(2);
+
+        const QString sold_ = QStringLiteral("票券售出");
+        const QString redeemed_ = QStringLiteral("票券回收");
+        const QString remark = fileKey + QLatin1Char(':');
+        QStringList inserts, updates, auditRows, logLines;
+        for (int i = 0; i < lines.size(); ++i) {
+            const SqlValueList& values = lines[i].values;
+            const QString tkNo = values[0].text;
+            const QString tkType = values[posType].text;
+            const QString valuesList = joinSqlValues(values);
+            const QString sellStore = ticketText(values, posStore);
+            const QString saleDate = ticketText(values, posDateS);
+            const QString redeemStore = ticketText(values, posUStore);
+            const QString redeemDate = ticketText(values, posDateU);
+            const QString delMark = ticketText(values, posDelMark);
+            const bool sold = !sellStore.isEmpty() && !saleDate.isEmpty();
+            const bool redeemed = !redeemStore.isEmpty() && !redeemDate.isEmpty();
+            const auto audit = [&](const QString& action, const QString& st, const QString& date,
+                                   const QString& status) {
+                const QString logMsg = ticketLogMsg(tkType, tkNo, st, date);
+                bool any = false;
+                for (const QString& a : audited.value(i)) {
+                    if (!a.startsWith(action + QLatin1Char('\t')))
+                        continue;
+                    if (QStringView(a).mid(action.size() + 1) == logMsg)
+                        return;
+                    any = true;
+                }
+                const auto kept = form.m_tkMarks.constFind(action + QLatin1Char('\t') + logMsg);
+                const bool keep = status.isEmpty() && kept != form.m_tkMarks.cend();
+                auditRows << APLogValues(QStringLiteral("TKLOG"), action, logMsg,
+                                         remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any));
+            };
+            const auto found = stored.constFind(i);
+            if (found == stored.cend()) {
+                if (tkiHasFileDate)
+                    return false;
+                inserts << QStringLiteral("( ") + valuesList + QStringLiteral(",") + gNowSQL + QStringLiteral(" )");
+                if (sold)
+                    audit(sold_, sellStore, saleDate, QString());
+                if (redeemed)
+                    audit(redeemed_, redeemStore, redeemDate, QString());
+                continue;
+            }
+            const QString storedStore = valueText(found.value()[0]);
+            const QString storedUStore = valueText(found.value()[1]);
+            const QVariant& storedDateS = found.value()[2];
+            const QVariant& storedDateU = found.value()[3];
+            const bool saleConflict = ticketConflict(storedStore, storedDateS, sellStore, saleDate);
+            const bool redeemConflict = ticketConflict(storedUStore, storedDateU, redeemStore, redeemDate);
+            const QString conflictText = ticketConflictText(valuesList);
+            if (saleConflict) {
+                logLines << conflictText;
+                audit(sold_, sellStore, saleDate, QStringLiteral("異常"));
+            }
+            if (redeemConflict) {
+                logLines << conflictText;
+                audit(redeemed_, redeemStore, redeemDate, QStringLiteral("異常"));
+            }
+            if (saleConflict || redeemConflict)
+                continue;
+            QString set;
+            if (!sellStore.isEmpty() && storedStore.isEmpty())
+                set += QStringLiteral(", StoreID =  ") + QuotStr(sellStore) + QStringLiteral(", TKDateS =  ") +
+                       QuotDate(saleDate);
+            if (sold)
+                audit(sold_, sellStore, saleDate, QString());
+            if (!redeemStore.isEmpty() && storedUStore.isEmpty())
+                set += QStringLiteral(", UStoreID =  ") + QuotStr(redeemStore) + QStringLiteral(", TKDateU =  ") +
+                       QuotDate(redeemDate);
+            if (redeemed)
+                audit(redeemed_, redeemStore, redeemDate, QString());
+            if (!set.isEmpty())
+                updates << QStringLiteral(" Update TK_I Set ") + set.mid(1) + QStringLiteral(" , DelMark = ") +
+                               QuotStr(delMark) + QStringLiteral(" , UpdDate = ") + gNowSQL +
+                               QStringLiteral(" Where TKNO = ") + tkNo + QStringLiteral("   and TKType = ") + tkType;
+        }
+        QStringList script;
+        if (!inserts.isEmpty())
+            script << QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
+                          QStringLiteral(" , filedate ) Values ") + inserts.join(QStringLiteral(", "));
+        script << updates;
+        if (!auditRows.isEmpty())
+            script << QStringLiteral("INSERT INTO xxAPLOG") + APLogColumns() + QStringLiteral(" VALUES ") +
+                          auditRows.join(QStringLiteral(", "));
+        script << QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
+        gSQL = script.join(QStringLiteral("; "));
+        cnn.Execute(gSQL);
+        for (const QString& l : std::as_const(logLines))
+            WriteLog(l);
+        return true;
+    }
+
     void mergeTicket(const SqlValueList& values)
     {
         settleHq();
@@ -1191,20 +1456,9 @@ struct fmLoadDDFile::StoreDayLoad
         const QString storedUStore = valueText(rs->value(QStringLiteral("UStoreID")));
         const QVariant storedDateS = rs->value(QStringLiteral("TKDateS"));
         const QVariant storedDateU = rs->value(QStringLiteral("TKDateU"));
-        auto conflict = [&](const QString& stStore, const QVariant& stDate, const QString& fStore,
-                            const QString& fDate) {
-            if (stStore.isEmpty() || valueText(stDate).isEmpty() || fStore.isEmpty() || fDate.isEmpty())
-                return false;
-            const QDateTime a = toDateValue(stDate);
-            if (!a.isValid())
-                throw Error(QStringLiteral("Type mismatch"), 13);
-            return stStore != fStore || a != requireDate(fDate);
-        };
-        const bool saleConflict = conflict(storedStore, storedDateS, sellStore, saleDate);
-        const bool redeemConflict = conflict(storedUStore, storedDateU, redeemStore, redeemDate);
-        const QString conflictText = kCrLf + QStringLiteral("StoreID = ") + storeId + kCrLf +
-                                     QStringLiteral("OPDate = ") + txnDate + kCrLf +
-                                     QStringLiteral("Date = ") + valuesList + kCrLf;
+        const bool saleConflict = ticketConflict(storedStore, storedDateS, sellStore, saleDate);
+        const bool redeemConflict = ticketConflict(storedUStore, storedDateU, redeemStore, redeemDate);
+        const QString conflictText = ticketConflictText(valuesList);
         if (saleConflict) {
             WriteLog(conflictText);
             form.WriteTKLog(sold_, tkType, tkNo, sellStore, saleDate, fileKey, QStringLiteral("異常"));

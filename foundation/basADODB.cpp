@@ -336,6 +336,21 @@ bool UpdUserPwd(const QString& newPwd, const QVariant& userID)
     }
 }
 
+QString APLogColumns()
+{
+    return QStringLiteral(" ( ") + QStringLiteral(" UserID, ") + QStringLiteral(" LoginWS, ") +
+           QStringLiteral(" ProgID, ") + QStringLiteral(" ActionID, ") + QStringLiteral(" LogMsg, ") +
+           QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) ");
+}
+
+QString APLogValues(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg, const QVariant& remark)
+{
+    return QStringLiteral("( ") + QuotVar(gUserID).toString() + QStringLiteral(", ") +
+           QuotVar(gLoginWS.left(20)).toString() + QStringLiteral(", ") + QuotVar(progID).toString() +
+           QStringLiteral(", ") + QuotVar(actionID).toString() + QStringLiteral(", ") + QuotVar(logMsg).toString() +
+           QStringLiteral(", ") + QuotVar(remark).toString() + QStringLiteral(", ") + gNowSQL + QStringLiteral(") ");
+}
+
 void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg,
                 const QVariant& remark)
 {

@@ -38,6 +38,10 @@ long GetNextRNo(const QString& table);
 // The table name must be a plain name; record numbers below 1 delete nothing.
 bool DelByRNo(const QString& table, long long rno);
 bool UpdUserPwd(const QString& newPwd, const QVariant& userID);
+// The columns and one row's values of the audit row that WriteAPLog writes with a remark: the
+// text after "INSERT INTO xxAPLOG", for a caller that writes many rows in one statement.
+QString APLogColumns();
+QString APLogValues(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg, const QVariant& remark);
 void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg,
                 const QVariant& remark = QVariant());
 

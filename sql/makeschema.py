@@ -45,7 +45,8 @@ DATES = [("FileDate", "FD"), ("UpdDate", "D")]
 
 # (table, databases, columns, indexes). RNo comes first in every table and is not listed.
 # An index is a list of columns; a text holding "(" is an expression (PostgreSQL only, the other
-# dialects take the plain column given after "|").
+# dialects take the plain column given after "|"; a second "|" gives SQL Server's, and "-" leaves
+# the index out of that dialect).
 TABLES = []
 
 
@@ -83,7 +84,11 @@ table("xxPARAM", H, PARAM_COLS, [["upper(ParamID)|ParamID"]])
 table("xxAPLOG", H, [("UserID", ID), ("LoginWS", T(255)), ("ProgID", NAME), ("ActionID", NAME),
                      ("LogMsg", T(1000)), ("Remark", T(500)), ("FileDate", "FD"),
                      ("Action", NAME)],
-      [["ProgID", "ActionID", "FileDate"], ["FileDate"], ["UserID"], ["Remark"]])
+      [["ProgID", "ActionID", "FileDate"], ["FileDate"], ["UserID"], ["Remark"],
+       # The ticket audit rows by the ticket key and by the file key, both exact prefixes: a
+       # byte-order range serves them (SQLite compares bytes; SQL Server keeps its left() look-up,
+       # as a key of 1000 characters does not fit its indexes).
+       ["ProgID", 'left(LogMsg, 200) COLLATE "C"|LogMsg|-'], ['Remark COLLATE "C"|-|-']])
 table("xxParam", S, PARAM_COLS, [["ParamID"]])
 
 # --- stores and the headquarters tables --------------------------------------------------------
@@ -362,7 +367,12 @@ def render_table(name, cols, indexes, dialect):
         parts = []
         for c in ixcols:
             expr, _, plain = c.partition("|")
+            plain, _, mssql = plain.partition("|")
+            if dialect == "mssql" and mssql:
+                plain = mssql
             parts.append(expr if dialect == "pg" or not plain else plain)
+        if "-" in parts:
+            continue
         kind = "UNIQUE INDEX" if ixname.startswith("uq_") else "INDEX"
         if dialect == "mssql":
             out.append("IF NOT EXISTS (SELECT 1 FROM sys.indexes WHERE name = N'%s')" % ixname)

@@ -18,7 +18,9 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 using namespace zel;
 using namespace zel::test;
@@ -575,6 +577,114 @@ TEST_P(DDLoad, TicketMergeAndItsAuditRows)
                                       QStringLiteral("2024/03/02")));
     EXPECT_EQ(audit().mid(0, 3), expected.mid(0, 3));
     EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG'")), 6);
+}
+
+// Ticket lines of one section that meet each other's rows merge as in file order, one after the
+// other: a ticket sold and redeemed in one file, a ticket number that begins with another's key
+// (its audit rows count as that ticket's), a sale claimed by two stores.
+TEST_P(DDLoad, TicketLinesThatMeetEachOtherMergeInFileOrder)
+{
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'T1','GIFT','A01',#2024/03/01#,,,''"),
+           QStringLiteral("'T1_A01','GIFT','A01',#2024/03/01#,,,''"),
+           QStringLiteral("'T1','GIFT','A01',#2024/03/01#,'001',#2024/03/01#,'Y'"),
+           QStringLiteral("'T2','GIFT','B02',#2024/03/01#,,,''"), QStringLiteral("'T3','GIFT','B02',#2024/03/01#,,,''"),
+           QStringLiteral("'T2','GIFT','C03',#2024/03/01#,,,''")});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    QStringList audit;
+    for (RecordsetPtr rs = hq->OpenRecordset(
+             QStringLiteral("SELECT ActionID, LogMsg, Remark FROM xxAPLOG WHERE ProgID = 'TKLOG' ORDER BY RNo"));
+         !rs->EOF_(); rs->MoveNext())
+        audit << valueText(rs->value(0)) + QStringLiteral("|") + valueText(rs->value(1)) + QStringLiteral("|") +
+                     valueText(rs->value(2)).section(QLatin1Char(':'), -1);
+    EXPECT_EQ(audit, (QStringList{QStringLiteral("票券售出|GIFT_T1_A01_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_T1_A01_A01_2024/03/01|異常"),
+                                  QStringLiteral("票券回收|GIFT_T1_001_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_T2_B02_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_T3_B02_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_T2_C03_2024/03/01|異常")}));
+    QStringList tickets;
+    for (RecordsetPtr rs =
+             hq->OpenRecordset(QStringLiteral("SELECT TKNo, StoreID, UStoreID, DelMark FROM TK_I ORDER BY RNo"));
+         !rs->EOF_(); rs->MoveNext())
+        tickets << QStringList{valueText(rs->value(0)), valueText(rs->value(1)), valueText(rs->value(2)),
+                               valueText(rs->value(3))}
+                       .join(QLatin1Char('|'));
+    EXPECT_EQ(tickets, (QStringList{QStringLiteral("T1|A01|001|Y"), QStringLiteral("T1_A01|A01||"),
+                                    QStringLiteral("T2|B02||"), QStringLiteral("T3|B02||")}));
+    EXPECT_EQ(runLog().count(QStringLiteral("StoreID = 001\r\nOPDate = 2024/03/01")), 1);
+}
+
+// Every look-up of the ticket merge in the audit log, as the loader sends it, goes through an
+// index on an audit log of a year of a chain's history (1,000,000 rows): the plans are read on
+// the server.
+TEST_P(DDLoad, TicketLookUpsInTheAuditLogUseItsIndexes)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "the plans are the server's";
+    hq->Execute(QStringLiteral(
+        "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate) SELECT 'ADMIN', "
+        "'HQPC1', CASE WHEN g % 3 = 0 THEN 'DD檔轉入' ELSE 'TKLOG' END, CASE WHEN g % 4 = 3 THEN '票券回收' "
+        "ELSE '票券售出' END, 'GIFT_X' || lpad((g / 2)::text, 7, '0') || '_' || lpad((g % 300)::text, 3, '0') || "
+        "'_2024/03/01', 'DD' || to_char(DATE '2023-03-01' + (g / 300) % 365, 'YYYYMMDD') || '_' || "
+        "lpad((g % 300)::text, 3, '0') || ':', now() FROM generate_series(1, 1000000) g"));
+    hq->Execute(QStringLiteral("ANALYZE xxAPLOG"));
+
+    // The statements of one ticket section (sales, a redemption, a conflict), from libpq's trace
+    // of the headquarters connection.
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'X0000010','GIFT','001',#2024/03/01#,,,''"),
+           QStringLiteral("'N1','GIFT','001',#2024/03/01#,'001',#2024/03/01#,'N'")});
+    const QString tracePath = dir.filePath(QStringLiteral("hq.trace"));
+    FILE* trace = std::fopen(tracePath.toLocal8Bit().constData(), "w");
+    ASSERT_NE(trace, nullptr);
+    PQtrace(hq->pgHandle(), trace);
+    PQsetTraceFlags(hq->pgHandle(), PQTRACE_SUPPRESS_TIMESTAMPS);
+    const bool loaded = form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                              QStringLiteral("2024/03/01"));
+    PQuntrace(hq->pgHandle());
+    std::fclose(trace);
+    ASSERT_TRUE(loaded) << errorLog().toStdString();
+
+    QFile f(tracePath);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QStringList lookUps;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int q = line.indexOf("\tQuery\t");
+        if (q < 0 || !line.startsWith("F"))
+            continue;
+        // The trace writes a byte that is no printable ASCII as \xNN.
+        QByteArray text = line.mid(line.indexOf('"', q) + 1);
+        text.chop(text.endsWith('"') ? 1 : 0);
+        QByteArray bytes;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+                bytes += char(text.mid(i + 2, 2).toInt(nullptr, 16));
+                i += 3;
+            } else {
+                bytes += text[i];
+            }
+        }
+        for (const QString& statement : QString::fromUtf8(bytes).split(QStringLiteral("; ")))
+            if (statement.contains(QLatin1String("xxAPLOG"), Qt::CaseInsensitive) &&
+                !statement.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+                lookUps << statement.trimmed();
+    }
+    // The file's earlier audit rows (read and deleted) and the audit rows of the section's tickets.
+    ASSERT_EQ(lookUps.size(), 3) << lookUps.join(QLatin1Char('\n')).toStdString();
+    for (const QString& sql : std::as_const(lookUps)) {
+        QStringList plan;
+        for (RecordsetPtr rs = hq->OpenRecordset(QStringLiteral("EXPLAIN ") + sql); !rs->EOF_(); rs->MoveNext())
+            plan << valueText(rs->value(0));
+        const QString text = plan.join(QLatin1Char('\n'));
+        EXPECT_TRUE(text.contains(QLatin1String("idx_xxaplog5")) || text.contains(QLatin1String("idx_xxaplog6")))
+            << sql.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("Seq Scan"))) << sql.toStdString() << "\n" << text.toStdString();
+    }
 }
 
 TEST_P(DDLoad, ClearingIgnoresFailedDeletesAndTheClosingStepFailsTheWholeDay)

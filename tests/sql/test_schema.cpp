@@ -529,9 +529,20 @@ TEST(LoaderSchema, IsThatOfTheCreationScriptsAndMadeOnceOnAnOlderDatabase)
             for (const zel::LoaderSchemaObject& o : zel::loaderSchemaObjects(cnn->kind(), hq))
                 if (!o.isIndex)
                     cnn->Execute(QStringLiteral("DROP TABLE ") + o.name);
+                else if (o.table != zel::kDDLoadRowTable)
+                    cnn->Execute(QStringLiteral("DROP INDEX ") + o.name);
             EXPECT_TRUE(zel::upgradeLoaderSchema(*cnn, hq, QStringLiteral("test")));
             EXPECT_FALSE(zel::upgradeLoaderSchema(*cnn, hq, QStringLiteral("test")));
             EXPECT_TRUE(cnn->tableExists(zel::kDDLoadRowTable));
+            // The audit log's indexes of the ticket look-ups are back in the headquarters.
+            if (hq) {
+                const QString auditIndexes =
+                    engine == DbEngine::PostgreSQL
+                        ? QStringLiteral("SELECT count(*) FROM pg_indexes WHERE indexname IN ('idx_xxaplog5', "
+                                         "'idx_xxaplog6')")
+                        : QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'idx_xxAPLOG5'");
+                EXPECT_EQ(cnn->OpenRecordset(auditIndexes)->value(0).toInt(), engine == DbEngine::PostgreSQL ? 2 : 1);
+            }
             cnn->Execute(QStringLiteral("INSERT INTO DDLoadRow (StoreID, OPDate, TableName, RowNo) VALUES "
                                         "('S1', '2024/03/01', 'PO_H', 7)"));
             const QString indexes =

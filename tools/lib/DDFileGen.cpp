@@ -575,8 +575,9 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& o)
                      sid, dateTime(d), txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull,
                      extra});
             break;
-        case 7: // redeemed here, with a sale by this store that the earlier file gave another day
-            tki.add({ticketNo(d.addDays(-3), i - 7), gift, sid, dateTime(d.addDays(-5)), sid, dateTime(d),
+        case 7: // redeemed here, with a sale by this store that the earlier file gave another day (a
+                // ticket of that file that no other line of this one names)
+            tki.add({ticketNo(d.addDays(-3), i - 5), gift, sid, dateTime(d.addDays(-5)), sid, dateTime(d),
                      txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull, extra});
             break;
         default: // sold here today and redeemed again further down the file
