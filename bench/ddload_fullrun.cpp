@@ -84,10 +84,10 @@ public:
 
 void armFailPoint()
 {
-    const QByteArray spec = qgetenv("ZEL_FAILPOINT");
-    if (spec.isEmpty())
+    const QByteArray setting = qgetenv("ZEL_FAILPOINT");
+    if (setting.isEmpty())
         return;
-    const QList<QByteArray> parts = spec.split(':');
+    const QList<QByteArray> parts = setting.split(':');
     const std::string name = parts.value(0).toStdString();
     const long at = parts.size() > 1 ? std::max(1L, parts[1].toLong()) : 1;
     const bool stop = parts.size() > 2 && parts[2] == "stop";

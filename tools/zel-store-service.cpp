@@ -45,8 +45,8 @@ int main(int argc, char** argv)
     const QStringList stores = parser.values(storeOption).isEmpty()
                                    ? QStringList{QStringLiteral("127.0.0.1=")}
                                    : parser.values(storeOption);
-    for (const QString& spec : stores) {
-        const QStringList parts = spec.split(QLatin1Char('='));
+    for (const QString& store : stores) {
+        const QStringList parts = store.split(QLatin1Char('='));
         const QHostAddress host(parts.value(0));
         if (host.isNull() || host.protocol() != QAbstractSocket::IPv4Protocol) {
             std::fprintf(stderr, "not an IPv4 address: %s\n", qPrintable(parts.value(0)));
