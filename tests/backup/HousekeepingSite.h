@@ -5,6 +5,7 @@
 // test's own (gAppPath), private per-user settings, recording system services, and an answerer
 // of the system's dialogs (questions, timed notices, the calendar and the report window) that
 // records what each showed.
+#include "support/DbDump.h"
 #include "support/PrivateSettings.h"
 #include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
@@ -193,10 +194,7 @@ protected:
     }
     static long count(const ConnectionPtr& c, const QString& table, const QString& where = QString())
     {
-        return long(c->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                                     (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
-                        ->value(0)
-                        .toLongLong());
+        return test::rowCount(*c, table, where);
     }
     // The audit rows of a program: "action|message|remark", oldest first.
     QStringList audit(const QString& progID) const

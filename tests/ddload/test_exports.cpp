@@ -1,5 +1,6 @@
 // The customer and ticket exports and the clearing of a store-day, against real databases and
 // real files.
+#include "support/DbDump.h"
 #include "support/ModalHelper.h"
 #include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
@@ -63,10 +64,7 @@ protected:
     void exec(const QString& sql) { hq->Execute(sql); }
     static long count(const ConnectionPtr& c, const QString& table, const QString& where = QString())
     {
-        return long(c->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                                     (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
-                        ->value(0)
-                        .toLongLong());
+        return test::rowCount(*c, table, where);
     }
     QStringList lines(const QString& name) const
     {

@@ -90,10 +90,7 @@ protected:
     }
     static long count(const ConnectionPtr& c, const QString& table, const QString& where = QString())
     {
-        return long(c->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                                     (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
-                        ->value(0)
-                        .toLongLong());
+        return test::rowCount(*c, table, where);
     }
     QString errorLog() const { return QFile::exists(gErrFile) ? readAnsiText(gErrFile) : QString(); }
     QString runLog() const { return QFile::exists(gLogFile) ? readAnsiText(gLogFile) : QString(); }

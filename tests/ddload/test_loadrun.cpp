@@ -135,10 +135,7 @@ protected:
     static QString txtName(const QString& name) { return name.left(name.size() - 4) + QStringLiteral(".TXT"); }
     long count(const QString& table, const QString& where = QString()) const
     {
-        return long(hq->OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
-                                      (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
-                        ->value(0)
-                        .toLongLong());
+        return test::rowCount(*hq, table, where);
     }
     // The audit rows of a program: "action|message", oldest first.
     QStringList audit(const QString& progID) const

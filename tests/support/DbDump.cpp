@@ -7,6 +7,14 @@
 
 namespace zel::test {
 
+long rowCount(Connection& cnn, const QString& table, const QString& where)
+{
+    return long(cnn.OpenRecordset(QStringLiteral("SELECT COUNT(*) FROM ") + table +
+                                  (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where))
+                    ->value(0)
+                    .toLongLong());
+}
+
 QStringList dumpDatabase(Connection& cnn, const DumpRules& rules, const QString& prefix)
 {
     QStringList tables;

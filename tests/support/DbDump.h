@@ -34,6 +34,9 @@ struct DumpRules
 // apart in one list). Throws zel::DbError.
 QStringList dumpDatabase(Connection& cnn, const DumpRules& rules = {}, const QString& prefix = QString());
 
+// The number of rows of a table, of those meeting `where` when it is given. Throws zel::DbError.
+long rowCount(Connection& cnn, const QString& table, const QString& where = QString());
+
 // The lines that one dump has and the other has not (as a multiset), at most `limit` of each,
 // marked "- " (only in `expected`) and "+ " (only in `actual`); empty when both are the same.
 QString dumpDifference(const QStringList& expected, const QStringList& actual, int limit = 15);
