@@ -14,7 +14,6 @@
 #include <QPrintDialog>
 #include <QVBoxLayout>
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -528,6 +527,26 @@ double tableWidth(const auto& columns)
     return w;
 }
 
+// Calls `take` with each word of a text: the runs between blanks (space, tab, line and page
+// breaks, vertical tab).
+template <typename Take> void forEachWord(const QString& text, Take take)
+{
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && blank(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !blank(text.at(i)))
+            ++i;
+        if (i > start)
+            take(start == 0 && i == n ? text : text.mid(start, i - start));
+    }
+}
+
 // A table cell's text shows whole: a word wider than the cell (a heading such as "TransNum" in a
 // narrow column) is drawn in a smaller size that fits, down to 60 % of the table's; a word that
 // still does not fit then breaks where it must. Returns the font and the drawing flags.
@@ -535,8 +554,7 @@ std::pair<QFont, int> cellFont(const QFont& font, const QString& text, double in
 {
     const QFontMetricsF fm(font);
     double widest = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        widest = std::max(widest, fm.horizontalAdvance(word));
+    forEachWord(text, [&](const QString& word) { widest = std::max(widest, fm.horizontalAdvance(word)); });
     if (widest <= inner)
         return {font, flags};
     QFont smaller = font;
