@@ -128,6 +128,14 @@ PunchSums punchSumsPg(Connection& cnn, const QString& period)
     QList<const QStringList*> employees, stores;
     // The stores of each ID: its rows come together, ordered by store. No ID equals a NULL one.
     QHash<QString, PunchSums::StoreHours> storesOf;
+    // Few different sums: each text is read once.
+    QHash<QString, double> numbers;
+    auto hours = [&](const QString& text) {
+        auto it = numbers.constFind(text);
+        if (it == numbers.cend())
+            it = numbers.insert(text, Val(text));
+        return *it;
+    };
     const QStringList* previous = nullptr;
     for (const QStringList& r : rows) {
         const qsizetype e = r[EmployeePlace].toLongLong() - 1, s = r[StorePlace].toLongLong() - 1;
@@ -142,7 +150,7 @@ PunchSums punchSumsPg(Connection& cnn, const QString& period)
         const bool sameStore = previous && sameValue((*previous)[UserID], r[UserID]) &&
                                sameValue((*previous)[StoreID], r[StoreID]);
         if (!r[UserID].isNull() && !sameStore)
-            storesOf[r[UserID]].append({r[StoreID], Val(r[Hours])});
+            storesOf[r[UserID]].append({r[StoreID], hours(r[Hours])});
         previous = &r;
     }
     PunchSums sums;
@@ -151,7 +159,7 @@ PunchSums punchSumsPg(Connection& cnn, const QString& period)
             sums.employees.append({(*e)[UserName], storesOf.value((*e)[IdKey])});
     for (const QStringList* s : stores)
         if (s)
-            sums.stores.append({(*s)[StoreID], Val((*s)[AllHours])});
+            sums.stores.append({(*s)[StoreID], hours((*s)[AllHours])});
     return sums;
 }
 

@@ -56,7 +56,7 @@ QColor colorFromValue(const QVariant& value)
 }
 
 ReportEngine::ReportEngine(QWidget* parent)
-    : QWidget(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QWidget(parent)
 {
     m_fontName = QStringLiteral("Arial");
     m_preview = new ReportPreview(this, this);
@@ -589,12 +589,12 @@ const ReportEngine::CellLayout& ReportEngine::cellLayout(const QFont& font, cons
 }
 
 ReportEngine::RowLayout ReportEngine::layoutRow(const TableState& table, const QStringList& cells,
-                                                const QFont& font) const
+                                                const QFont& font, double lineSpacing) const
 {
     RowLayout row;
     row.cells.resize(table.columns.size());
     std::fill(row.cells.begin(), row.cells.end(), nullptr);
-    double h = QFontMetricsF(font).lineSpacing();
+    double h = lineSpacing;
     for (int c = 0; c < table.columns.size(); ++c) {
         const QString text = cells.value(c);
         if (text.isEmpty())
@@ -673,9 +673,9 @@ void ReportEngine::drawRow(const TableState& table, const QStringList& cells, co
 }
 
 void ReportEngine::placeTableRow(TableState& table, const QStringList& cells, const QColor& shade, bool header,
-                                 const QFont& font)
+                                 const QFont& font, double lineSpacing)
 {
-    const RowLayout layout = layoutRow(table, cells, font);
+    const RowLayout layout = layoutRow(table, cells, font, lineSpacing);
     if (m_y + layout.height > bottomLimit() && m_y > m_columnTop) {
         breakColumn();
         // The table goes on in a new column or page: there its header comes first.
@@ -685,7 +685,7 @@ void ReportEngine::placeTableRow(TableState& table, const QStringList& cells, co
             head.left = tableLeft(head.columns);
             for (const QString& r : table.headerRows) {
                 const QStringList headCells = splitCells(r);
-                drawRow(head, headCells, table.headerShade, layoutRow(head, headCells, font));
+                drawRow(head, headCells, table.headerShade, layoutRow(head, headCells, font, lineSpacing));
             }
         }
     }
@@ -739,12 +739,13 @@ void ReportEngine::AddTable(const QString& format, const QString& header, const 
     table.columns = columns;
     table.border = m_tableBorder;
     const QFont font = currentFont();
+    const double spacing = lineHeight(font);
     if (!join) {
         for (const QString& r : headerRows)
-            placeTableRow(table, splitCells(r), hs, true, font);
+            placeTableRow(table, splitCells(r), hs, true, font, spacing);
     }
     for (const QString& r : bodyRows)
-        placeTableRow(table, splitCells(r), bs, false, font);
+        placeTableRow(table, splitCells(r), bs, false, font, spacing);
     m_x = columnLeft();
     m_tableOpen = true;
 }
@@ -919,14 +920,22 @@ void ReportEngine::drawPage(QPainter& painter, int page) const
     painter.restore();
 }
 
+QPrinter& ReportEngine::madePrinter() const
+{
+    // Made at its first use: the printing system is loaded for a print, not for a preview.
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
 QString ReportEngine::Device() const
 {
-    return m_printer->printerName();
+    return madePrinter().printerName();
 }
 
 bool ReportEngine::PrintDialog()
 {
-    QPrintDialog dialog(m_printer.get(), window());
+    QPrintDialog dialog(&printer(), window());
     dialog.setObjectName(QStringLiteral("printDialog"));
     return dialog.exec() == QDialog::Accepted;
 }
@@ -940,7 +949,7 @@ void ReportEngine::PrintDoc(int fromPage, int toPage)
     const int to = toPage < 1 || toPage > count ? count : toPage;
     if (from > to)
         return;
-    QPrinter& pr = *m_printer;
+    QPrinter& pr = printer();
     // Without a system printer Qt falls back to a PDF printer that has no file to write.
     if (pr.printerName().isEmpty() &&
         (pr.outputFormat() == QPrinter::NativeFormat || pr.outputFileName().isEmpty()))

@@ -169,7 +169,7 @@ public:
 
     // --- output ----------------------------------------------------------------------------
     // The current printer (the system's default at first).
-    QPrinter& printer() { return *m_printer; }
+    QPrinter& printer() { return madePrinter(); }
     QString Device() const;
     // Shows the printer dialog for the current printer; true when the user confirmed it.
     bool PrintDialog();
@@ -217,6 +217,7 @@ private:
         int border = 7;
     };
 
+    QPrinter& madePrinter() const;
     QFont currentFont() const;
     double lineHeight(const QFont& font) const;
     double columnLeft() const;
@@ -263,16 +264,17 @@ private:
         double height = 0;
     };
     const CellLayout& cellLayout(const QFont& font, const QString& text, double inner, Qt::Alignment align) const;
-    RowLayout layoutRow(const TableState& table, const QStringList& cells, const QFont& font) const;
+    RowLayout layoutRow(const TableState& table, const QStringList& cells, const QFont& font,
+                        double lineSpacing) const;
     void drawRow(const TableState& table, const QStringList& cells, const QColor& shade, const RowLayout& layout);
     double tableLeft(const QList<ColumnSpec>& columns) const;
     void placeTableRow(TableState& table, const QStringList& cells, const QColor& shade, bool header,
-                       const QFont& font);
+                       const QFont& font, double lineSpacing);
     void renderGrid(const FlexGrid& grid);
     void noteFlowWrite();
     static QStringList wrapText(const QString& text, const QFont& font, double firstWidth, double width);
 
-    std::unique_ptr<QPrinter> m_printer;
+    mutable std::unique_ptr<QPrinter> m_printer;
     ReportPreview* m_preview = nullptr;
     QList<QList<DrawOp>> m_pages;
     bool m_docOpen = false;
