@@ -89,6 +89,114 @@ QVector<QStringList> punchRows(Connection& cnn, const QString& sql)
     return rows;
 }
 
+// The report's figures: every employee of the period (distinct ID and name, in the order of ID
+// and name) with the hours of each store of its ID, and the hours of each store. The stores of an
+// employee are those of its ID as the ID is compared in SQL text (blanks around it trimmed).
+struct PunchSums
+{
+    using StoreHours = QList<std::pair<QString, double>>; // store and hours, in the order of the store
+    struct Employee
+    {
+        QString name;
+        StoreHours stores;
+    };
+    QList<Employee> employees;
+    StoreHours stores;
+};
+
+// Equal texts of a result, a NULL apart from every text.
+bool sameValue(const QString& a, const QString& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
+// On PostgreSQL in one statement, as the server writes the values: the rows per ID, name and
+// store, each with the hours of its ID and store and the hours of its store (summed by the server,
+// exactly) and the places of its employee and of its store in their orders.
+PunchSums punchSumsPg(Connection& cnn, const QString& period)
+{
+    gSQL =
+        QStringLiteral("select userid , username , storeid , coalesce(ltrim(rtrim(userid)), '') as idkey , "
+                       "dense_rank() over (order by userid , username) as employee , "
+                       "dense_rank() over (order by storeid) as store , "
+                       "sum(sum(workHour)) over (partition by userid , storeid) as hours , "
+                       "sum(sum(workHour)) over (partition by storeid) as storehours from punchcard ") +
+        period +
+        QStringLiteral(" group by userid , username , storeid  order by userid , storeid , username ");
+    const QVector<QStringList> rows = cnn.scriptRows(gSQL);
+    enum { UserID, UserName, StoreID, IdKey, EmployeePlace, StorePlace, Hours, AllHours };
+    QList<const QStringList*> employees, stores;
+    // The stores of each ID: its rows come together, ordered by store. No ID equals a NULL one.
+    QHash<QString, PunchSums::StoreHours> storesOf;
+    // Few different sums: each text is read once.
+    QHash<QString, double> numbers;
+    auto hours = [&](const QString& text) {
+        auto it = numbers.constFind(text);
+        if (it == numbers.cend())
+            it = numbers.insert(text, Val(text));
+        return *it;
+    };
+    const QStringList* previous = nullptr;
+    for (const QStringList& r : rows) {
+        const qsizetype e = r[EmployeePlace].toLongLong() - 1, s = r[StorePlace].toLongLong() - 1;
+        if (e < 0 || s < 0)
+            throw Error(QStringLiteral("Unexpected result of the attendance sums"));
+        if (e >= employees.size())
+            employees.resize(e + 1);
+        employees[e] = &r;
+        if (s >= stores.size())
+            stores.resize(s + 1);
+        stores[s] = &r;
+        const bool sameStore = previous && sameValue((*previous)[UserID], r[UserID]) &&
+                               sameValue((*previous)[StoreID], r[StoreID]);
+        if (!r[UserID].isNull() && !sameStore)
+            storesOf[r[UserID]].append({r[StoreID], hours(r[Hours])});
+        previous = &r;
+    }
+    PunchSums sums;
+    for (const QStringList* e : employees)
+        if (e)
+            sums.employees.append({(*e)[UserName], storesOf.value((*e)[IdKey])});
+    for (const QStringList* s : stores)
+        if (s)
+            sums.stores.append({(*s)[StoreID], hours((*s)[AllHours])});
+    return sums;
+}
+
+// Elsewhere through recordsets: the employees joined with the sums per ID and store, then the
+// sums per store.
+PunchSums punchSumsByRecordsets(Connection& cnn, const QString& period)
+{
+    PunchSums sums;
+    gSQL = QStringLiteral("select e.userid , e.username , s.userid as matched , s.storeid , s.hours from "
+                          "(select distinct userid , username from punchcard ") +
+           period +
+           QStringLiteral(") e left join (select userid , storeid , sum(workHour) as hours from punchcard ") +
+           period +
+           QStringLiteral(" group by userid , storeid) s on s.userid = coalesce(ltrim(rtrim(e.userid)), '') "
+                          " order by e.userid , e.username , s.storeid ");
+    RecordsetPtr rs = cnn.OpenRecordset(gSQL);
+    while (!rs->EOF_()) {
+        const QVariant id = rs->value(QStringLiteral("userid")), name = rs->value(QStringLiteral("username"));
+        auto sameEmployee = [&] {
+            return rs->value(QStringLiteral("userid")) == id && rs->value(QStringLiteral("username")) == name;
+        };
+        PunchSums::Employee employee{valueText(name), {}};
+        for (; !rs->EOF_() && sameEmployee(); rs->MoveNext()) {
+            if (!rs->value(QStringLiteral("matched")).isNull())
+                employee.stores.append({valueText(rs->value(QStringLiteral("storeid"))),
+                                        hoursOf(rs->value(QStringLiteral("hours")))});
+        }
+        sums.employees.append(std::move(employee));
+    }
+    gSQL = QStringLiteral("select StoreID , sum(workHour) as Hours from punchcard ") + period +
+           QStringLiteral(" group by storeid ") + QStringLiteral(" order by storeid ");
+    for (rs = cnn.OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
+        sums.stores.append(
+            {valueText(rs->value(QStringLiteral("StoreID"))), hoursOf(rs->value(QStringLiteral("Hours")))});
+    return sums;
+}
+
 void notice(const QString& text)
 {
     frmSure::instance().SHOWMSG(text, QStringLiteral("訊息視窗"), QStringLiteral("N"), nullptr,
@@ -314,7 +422,7 @@ void fmPunchRpt::cmdPrint_Click()
         // once) and to the export one by one.
         QString body;
         report.fgList->setRedraw(false);
-        auto table = [&](const QString&, const QString&, const QString& row) {
+        auto table = [&](const QString& row) {
             body += row;
             report.AddFGLine(row);
         };
@@ -322,46 +430,34 @@ void fmPunchRpt::cmdPrint_Click()
             vsp->AddTable(format, header, body, QVariant(), QVariant(), true);
             body.clear();
         };
+        // The figures first, then the lines: each sum is written as text once.
+        const PunchSums sums = gCnn->kind() == DbKind::PostgreSQL ? punchSumsPg(*gCnn, period)
+                                                                  : punchSumsByRecordsets(*gCnn, period);
+        QHash<double, QString> numberTexts;
+        auto number = [&](double value) -> const QString& {
+            auto it = numberTexts.constFind(value);
+            if (it == numberTexts.cend())
+                it = numberTexts.insert(value, vbNumberText(value));
+            return *it;
+        };
         const QString format1 = QStringLiteral("<1200|<1200|>900;");
         const QString header1 = QStringLiteral("員工|店別|時數;");
         vsp->AddTable(format1, header1, QString());
         report.AddFGLine(header1);
-        // Every employee of the period (distinct ID and name) with the hours of each of its
-        // stores, in one statement: the stores of an employee are those of its ID as the ID is
-        // compared in SQL text (blanks around it trimmed).
-        gSQL = QStringLiteral("select e.userid , e.username , s.userid as matched , s.storeid , s.hours from "
-                              "(select distinct userid , username from punchcard ") +
-               period +
-               QStringLiteral(") e left join (select userid , storeid , sum(workHour) as hours from punchcard ") +
-               period +
-               QStringLiteral(" group by userid , storeid) s on s.userid = coalesce(ltrim(rtrim(e.userid)), '') "
-                              " order by e.userid , e.username , s.storeid ");
-        RecordsetPtr rs = gCnn->OpenRecordset(gSQL);
-        while (!rs->EOF_()) {
-            const QVariant id = rs->value(QStringLiteral("userid")), name = rs->value(QStringLiteral("username"));
-            const QString nameText = valueText(name);
-            auto sameEmployee = [&] {
-                return rs->value(QStringLiteral("userid")) == id && rs->value(QStringLiteral("username")) == name;
-            };
+        for (const PunchSums::Employee& employee : sums.employees) {
             double subtotal = 0;
-            bool anyStore = false;
-            for (; !rs->EOF_() && sameEmployee(); rs->MoveNext()) {
-                if (rs->value(QStringLiteral("matched")).isNull())
-                    continue;
-                const double hours = hoursOf(rs->value(QStringLiteral("hours")));
+            bool first = true;
+            for (const auto& [store, hours] : employee.stores) {
                 subtotal += hours;
-                table(format1, header1,
-                      (anyStore ? QString() : nameText) + QLatin1Char('|') +
-                          valueText(rs->value(QStringLiteral("storeid"))) + QLatin1Char('|') +
-                          vbNumberText(hours) + QLatin1Char(';'));
-                anyStore = true;
+                table((first ? employee.name : QString()) + QLatin1Char('|') + store + QLatin1Char('|') +
+                      number(hours) + QLatin1Char(';'));
+                first = false;
             }
-            if (!anyStore && !nameText.isEmpty())
-                table(format1, header1, nameText + QStringLiteral("||;"));
-            table(format1, header1, QStringLiteral("小計||") + vbNumberText(subtotal) + QLatin1Char(';'));
+            if (employee.stores.isEmpty() && !employee.name.isEmpty())
+                table(employee.name + QStringLiteral("||;"));
+            table(QStringLiteral("小計||") + number(subtotal) + QLatin1Char(';'));
             sys().processEvents();
         }
-        rs.reset();
         endTable(format1, header1);
 
         vsp->setCurrentY(vsp->CurrentY() + 300);
@@ -369,18 +465,12 @@ void fmPunchRpt::cmdPrint_Click()
         const QString header2 = QStringLiteral("店別|時數;");
         vsp->AddTable(format2, header2, QString());
         report.AddFGLine(header2);
-        gSQL = QStringLiteral("select StoreID , sum(workHour) as Hours from punchcard ") + period +
-               QStringLiteral(" group by storeid ") + QStringLiteral(" order by storeid ");
         double total = 0;
-        for (rs = gCnn->OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext()) {
-            const double hours = hoursOf(rs->value(QStringLiteral("Hours")));
+        for (const auto& [store, hours] : sums.stores) {
             total += hours;
-            table(format2, header2,
-                  valueText(rs->value(QStringLiteral("StoreID"))) + QLatin1Char('|') + vbNumberText(hours) +
-                      QLatin1Char(';'));
+            table(store + QLatin1Char('|') + number(hours) + QLatin1Char(';'));
         }
-        rs.reset();
-        table(format2, header2, QStringLiteral("合計|") + vbNumberText(total) + QLatin1Char(';'));
+        table(QStringLiteral("合計|") + number(total) + QLatin1Char(';'));
         endTable(format2, header2);
         report.fgList->setRedraw(true);
         vsp->EndDoc();

@@ -341,22 +341,30 @@ void benchPunch(int stores, const QString& folder)
     const QString out = QDir(folder).filePath(QStringLiteral("punch"));
     w.txtDir->setText(out);
     w.cboFileFormat->setEditText(QStringLiteral("TARVIK"));
-    // Each is timed up to the window it ends with (the report window, the closing message).
+    // Each is timed up to the window it ends with (the report window, the closing message). The
+    // report runs three times, alternating with the grouped SELECT, and the medians count (the
+    // first run also makes the report window, as the first report of a session does).
+    const QString period = QStringLiteral(" where opdate >= '2024/03/01 00:00:00' and opdate <= '2024/03/31 00:00:00'");
+    const auto grouped = [&] {
+        return psql(dbName(QStringLiteral("hq")),
+                    {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-c"),
+                     QStringLiteral("select userid, username, storeid, sum(workhour) from punchcard") + period +
+                         QStringLiteral(" group by userid, username, storeid order by userid, username, storeid")});
+    };
+    QVector<double> reportRuns, groupedRuns;
+    for (int i = 0; i < 3; ++i) {
+        const qint64 start = g_clock.nsecsElapsed();
+        w.cmdPrint->click();
+        reportRuns << (g_modalSeen - start) / 1e6;
+        groupedRuns << grouped();
+    }
+    const double reportMs = median(reportRuns), groupedMs = median(groupedRuns);
     qint64 start = g_clock.nsecsElapsed();
-    w.cmdPrint->click();
-    const double reportMs = (g_modalSeen - start) / 1e6;
-    start = g_clock.nsecsElapsed();
     w.cmdExportFile->click();
     const double exportMs = (g_modalSeen - start) / 1e6;
     if (QDir(out).entryList(QDir::Files).size() != 31)
         throw Error(QStringLiteral("the export did not write 31 day files"));
 
-    const QString period = QStringLiteral(" where opdate >= '2024/03/01 00:00:00' and opdate <= '2024/03/31 00:00:00'");
-    const double groupedMs =
-        psql(dbName(QStringLiteral("hq")),
-             {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-c"),
-              QStringLiteral("select userid, username, storeid, sum(workhour) from punchcard") + period +
-                  QStringLiteral(" group by userid, username, storeid order by userid, username, storeid")});
     QString script;
     for (QDate d = first; d <= last; d = d.addDays(1))
         script += QStringLiteral("\\copy (select posid, username, opdate, cardtime1, cardtime2, cardtime3, cardtime4, "
@@ -367,6 +375,8 @@ void benchPunch(int stores, const QString& folder)
     const double copyMs = psql(dbName(QStringLiteral("hq")), {QStringLiteral("-f"), scriptPath});
     std::printf("attendance: %lld punch rows, %d stores, a month\n", rows, stores);
     report("  report (grouped SELECT)", reportMs, groupedMs, "target at most 2");
+    std::printf("    report runs %.0f, %.0f, %.0f ms; grouped SELECT %.0f, %.0f, %.0f ms\n", reportRuns[0], reportRuns[1],
+                reportRuns[2], groupedRuns[0], groupedRuns[1], groupedRuns[2]);
     report("  export (\\copy per day)", exportMs, copyMs, "target at most 2");
     report("  both", reportMs + exportMs, groupedMs + copyMs, "target at most 2");
 }

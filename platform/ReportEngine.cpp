@@ -14,7 +14,6 @@
 #include <QPrintDialog>
 #include <QVBoxLayout>
 
-#include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
 
@@ -57,7 +56,7 @@ QColor colorFromValue(const QVariant& value)
 }
 
 ReportEngine::ReportEngine(QWidget* parent)
-    : QWidget(parent), m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
+    : QWidget(parent)
 {
     m_fontName = QStringLiteral("Arial");
     m_preview = new ReportPreview(this, this);
@@ -200,6 +199,7 @@ void ReportEngine::setTableSeparators(const QString& separators)
 void ReportEngine::StartDoc()
 {
     m_pages.clear();
+    m_cellLayouts.clear();
     m_docOpen = true;
     m_overlayPage = 0;
     m_lastTable.reset();
@@ -528,6 +528,26 @@ double tableWidth(const auto& columns)
     return w;
 }
 
+// Calls `take` with each word of a text: the runs between blanks (space, tab, line and page
+// breaks, vertical tab).
+template <typename Take> void forEachWord(const QString& text, Take take)
+{
+    const auto blank = [](QChar c) {
+        const char16_t u = c.unicode();
+        return u == u' ' || (u >= u'\t' && u <= u'\r');
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        while (i < n && blank(text.at(i)))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !blank(text.at(i)))
+            ++i;
+        if (i > start)
+            take(start == 0 && i == n ? text : text.mid(start, i - start));
+    }
+}
+
 // A table cell's text shows whole: a word wider than the cell (a heading such as "TransNum" in a
 // narrow column) is drawn in a smaller size that fits, down to 60 % of the table's; a word that
 // still does not fit then breaks where it must. Returns the font and the drawing flags.
@@ -535,8 +555,7 @@ std::pair<QFont, int> cellFont(const QFont& font, const QString& text, double in
 {
     const QFontMetricsF fm(font);
     double widest = 0;
-    for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-        widest = std::max(widest, fm.horizontalAdvance(word));
+    forEachWord(text, [&](const QString& word) { widest = std::max(widest, fm.horizontalAdvance(word)); });
     if (widest <= inner)
         return {font, flags};
     QFont smaller = font;
@@ -549,27 +568,49 @@ std::pair<QFont, int> cellFont(const QFont& font, const QString& text, double in
 
 } // namespace
 
-double ReportEngine::rowHeight(const TableState& table, const QStringList& cells, const QFont& font) const
+const ReportEngine::CellLayout& ReportEngine::cellLayout(const QFont& font, const QString& text, double inner,
+                                                        Qt::Alignment align) const
 {
-    const QFontMetricsF fm(font);
-    double h = fm.lineSpacing();
+    // A large table repeats few texts (store codes, sums, headings): each is measured once per
+    // font, width and alignment. The measures are kept for the document being built.
+    auto fonts = std::find_if(m_cellLayouts.begin(), m_cellLayouts.end(),
+                              [&](const auto& entry) { return entry->font == font; });
+    if (fonts == m_cellLayouts.end()) {
+        m_cellLayouts.push_back(std::make_unique<FontCells>(FontCells{font, {}}));
+        fonts = m_cellLayouts.end() - 1;
+    }
+    auto& known = (*fonts)->cells;
+    CellKey key{text, inner, int(align)};
+    if (auto it = known.find(key); it != known.end())
+        return it->second;
+    const auto [cf, flags] = cellFont(font, text, inner, int(Qt::TextWordWrap | align));
+    const QRectF r = QFontMetricsF(cf).boundingRect(QRectF(0, 0, inner, 1e7), flags, text);
+    return known.emplace(std::move(key), CellLayout{cf, flags, r.height()}).first->second;
+}
+
+ReportEngine::RowLayout ReportEngine::layoutRow(const TableState& table, const QStringList& cells,
+                                                const QFont& font, double lineSpacing) const
+{
+    RowLayout row;
+    row.cells.resize(table.columns.size());
+    std::fill(row.cells.begin(), row.cells.end(), nullptr);
+    double h = lineSpacing;
     for (int c = 0; c < table.columns.size(); ++c) {
         const QString text = cells.value(c);
         if (text.isEmpty())
             continue;
         const double inner = std::max(1.0, table.columns[c].width - 2 * m_padX);
-        const auto [cf, flags] = cellFont(font, text, inner, int(Qt::TextWordWrap | table.columns[c].align));
-        const QRectF r = QFontMetricsF(cf).boundingRect(QRectF(0, 0, inner, 1e7), flags, text);
-        h = std::max(h, r.height());
+        row.cells[c] = &cellLayout(font, text, inner, table.columns[c].align);
+        h = std::max(h, row.cells[c]->height);
     }
-    return h + 2 * m_padY;
+    row.height = h + 2 * m_padY;
+    return row;
 }
 
 void ReportEngine::drawRow(const TableState& table, const QStringList& cells, const QColor& shade,
-                           const QFont& font, bool, double height)
+                           const RowLayout& layout)
 {
-    // The height as the caller measured it, or measured here.
-    const double h = height >= 0 ? height : rowHeight(table, cells, font);
+    const double h = layout.height;
     const double total = tableWidth(table.columns);
     double x = table.left;
     for (int c = 0; c < table.columns.size(); ++c) {
@@ -581,17 +622,13 @@ void ReportEngine::drawRow(const TableState& table, const QStringList& cells, co
             fill.color = shade;
             addOp(fill);
         }
-        const QString text = cells.value(c);
-        if (!text.isEmpty()) {
+        if (const CellLayout* measured = layout.cells.value(c)) {
             DrawOp op;
             op.kind = DrawOp::Text;
             op.rect = cell.adjusted(m_padX, m_padY, -m_padX, -m_padY);
-            op.text = text;
-            const auto [cf, flags] =
-                cellFont(font, text, std::max(1.0, op.rect.width()),
-                         int(table.columns[c].align | Qt::AlignVCenter | Qt::TextWordWrap));
-            op.font = cf;
-            op.flags = flags;
+            op.text = cells.value(c);
+            op.font = measured->font;
+            op.flags = measured->flags | int(Qt::AlignVCenter);
             op.color = Qt::black;
             addOp(op);
         }
@@ -635,24 +672,25 @@ void ReportEngine::drawRow(const TableState& table, const QStringList& cells, co
     m_y += h;
 }
 
-void ReportEngine::placeTableRow(TableState& table, const QStringList& cells, const QColor& shade,
-                                 bool header)
+void ReportEngine::placeTableRow(TableState& table, const QStringList& cells, const QColor& shade, bool header,
+                                 const QFont& font, double lineSpacing)
 {
-    const QFont font = currentFont();
-    const double h = rowHeight(table, cells, font);
-    if (m_y + h > bottomLimit() && m_y > m_columnTop) {
+    const RowLayout layout = layoutRow(table, cells, font, lineSpacing);
+    if (m_y + layout.height > bottomLimit() && m_y > m_columnTop) {
         breakColumn();
         // The table goes on in a new column or page: there its header comes first.
         if (!header && !table.headerRows.isEmpty()) {
             TableState head = table;
             head.columns = table.headerColumns;
             head.left = tableLeft(head.columns);
-            for (const QString& r : table.headerRows)
-                drawRow(head, splitCells(r), table.headerShade, font, true);
+            for (const QString& r : table.headerRows) {
+                const QStringList headCells = splitCells(r);
+                drawRow(head, headCells, table.headerShade, layoutRow(head, headCells, font, lineSpacing));
+            }
         }
     }
     table.left = tableLeft(table.columns);
-    drawRow(table, cells, shade, font, header, h);
+    drawRow(table, cells, shade, layout);
 }
 
 double ReportEngine::tableLeft(const QList<ColumnSpec>& columns) const
@@ -700,12 +738,14 @@ void ReportEngine::AddTable(const QString& format, const QString& header, const 
     TableState& table = *m_lastTable;
     table.columns = columns;
     table.border = m_tableBorder;
+    const QFont font = currentFont();
+    const double spacing = lineHeight(font);
     if (!join) {
         for (const QString& r : headerRows)
-            placeTableRow(table, splitCells(r), hs, true);
+            placeTableRow(table, splitCells(r), hs, true, font, spacing);
     }
     for (const QString& r : bodyRows)
-        placeTableRow(table, splitCells(r), bs, false);
+        placeTableRow(table, splitCells(r), bs, false, font, spacing);
     m_x = columnLeft();
     m_tableOpen = true;
 }
@@ -880,14 +920,22 @@ void ReportEngine::drawPage(QPainter& painter, int page) const
     painter.restore();
 }
 
+QPrinter& ReportEngine::madePrinter() const
+{
+    // Made at its first use: the printing system is loaded for a print, not for a preview.
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
 QString ReportEngine::Device() const
 {
-    return m_printer->printerName();
+    return madePrinter().printerName();
 }
 
 bool ReportEngine::PrintDialog()
 {
-    QPrintDialog dialog(m_printer.get(), window());
+    QPrintDialog dialog(&printer(), window());
     dialog.setObjectName(QStringLiteral("printDialog"));
     return dialog.exec() == QDialog::Accepted;
 }
@@ -901,7 +949,7 @@ void ReportEngine::PrintDoc(int fromPage, int toPage)
     const int to = toPage < 1 || toPage > count ? count : toPage;
     if (from > to)
         return;
-    QPrinter& pr = *m_printer;
+    QPrinter& pr = printer();
     // Without a system printer Qt falls back to a PDF printer that has no file to write.
     if (pr.printerName().isEmpty() &&
         (pr.outputFormat() == QPrinter::NativeFormat || pr.outputFileName().isEmpty()))

@@ -30,14 +30,18 @@
 //   HeaderFontSize, with its foot 60 twips above the top margin.
 #include <QColor>
 #include <QFont>
+#include <QHashFunctions>
 #include <QImage>
 #include <QList>
 #include <QPrinter>
 #include <QString>
+#include <QVarLengthArray>
 #include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 class QPainter;
 
@@ -165,7 +169,7 @@ public:
 
     // --- output ----------------------------------------------------------------------------
     // The current printer (the system's default at first).
-    QPrinter& printer() { return *m_printer; }
+    QPrinter& printer() { return madePrinter(); }
     QString Device() const;
     // Shows the printer dialog for the current printer; true when the user confirmed it.
     bool PrintDialog();
@@ -213,6 +217,7 @@ private:
         int border = 7;
     };
 
+    QPrinter& madePrinter() const;
     QFont currentFont() const;
     double lineHeight(const QFont& font) const;
     double columnLeft() const;
@@ -227,16 +232,49 @@ private:
     QList<ColumnSpec> parseFormat(const QString& format) const;
     QStringList splitRows(const QString& text) const;
     QStringList splitCells(const QString& row) const;
-    double rowHeight(const TableState& table, const QStringList& cells, const QFont& font) const;
-    void drawRow(const TableState& table, const QStringList& cells, const QColor& shade, const QFont& font,
-                 bool header, double height = -1);
+    // How a cell's text is drawn: its font and flags (a word wider than the cell shrinks it) and
+    // the height it needs at the cell's inner width.
+    struct CellLayout
+    {
+        QFont font;
+        int flags = 0;
+        double height = 0;
+    };
+    struct CellKey
+    {
+        QString text;
+        double inner;
+        int align;
+        bool operator==(const CellKey&) const = default;
+    };
+    struct CellKeyHash
+    {
+        size_t operator()(const CellKey& k) const { return qHashMulti(0, k.text, k.inner, k.align); }
+    };
+    // The cells measured in one font; the layouts stay where they are while more are added.
+    struct FontCells
+    {
+        QFont font;
+        std::unordered_map<CellKey, CellLayout, CellKeyHash> cells;
+    };
+    // A table row measured: per column its text's layout (none for an empty cell), the height.
+    struct RowLayout
+    {
+        QVarLengthArray<const CellLayout*, 16> cells;
+        double height = 0;
+    };
+    const CellLayout& cellLayout(const QFont& font, const QString& text, double inner, Qt::Alignment align) const;
+    RowLayout layoutRow(const TableState& table, const QStringList& cells, const QFont& font,
+                        double lineSpacing) const;
+    void drawRow(const TableState& table, const QStringList& cells, const QColor& shade, const RowLayout& layout);
     double tableLeft(const QList<ColumnSpec>& columns) const;
-    void placeTableRow(TableState& table, const QStringList& cells, const QColor& shade, bool header);
+    void placeTableRow(TableState& table, const QStringList& cells, const QColor& shade, bool header,
+                       const QFont& font, double lineSpacing);
     void renderGrid(const FlexGrid& grid);
     void noteFlowWrite();
     static QStringList wrapText(const QString& text, const QFont& font, double firstWidth, double width);
 
-    std::unique_ptr<QPrinter> m_printer;
+    mutable std::unique_ptr<QPrinter> m_printer;
     ReportPreview* m_preview = nullptr;
     QList<QList<DrawOp>> m_pages;
     bool m_docOpen = false;
@@ -270,6 +308,8 @@ private:
     double m_padX = 60;
     double m_padY = 40;
     std::unique_ptr<TableState> m_lastTable;
+    // The cell measures of the document, per font.
+    mutable std::vector<std::unique_ptr<FontCells>> m_cellLayouts;
     bool m_tableOpen = false; // nothing was written or moved since the last table row
 
     int m_overlayPage = 0;

@@ -276,13 +276,16 @@ TEST_P(PunchRptTest, ADayThatCannotBeWrittenEndsTheExport)
 TEST_P(PunchRptTest, ReportListsHoursPerEmployeeAndStore)
 {
     // U1 in two stores over two days, U2 with two names, " U3" whose ID as compared in SQL text
-    // (trimmed) has no rows, a large sum, and rows outside the period.
+    // (trimmed) has no rows, a NULL ID (compared as an empty one) beside an empty ID, a large sum,
+    // and rows outside the period.
     punch(QStringLiteral("2024/03/01"), QStringLiteral("U1"), QStringLiteral("甲"), QStringLiteral("S1"), QString(), 7.5);
     punch(QStringLiteral("2024/03/31"), QStringLiteral("U1"), QStringLiteral("甲"), QStringLiteral("S1"), QString(), 8);
     punch(QStringLiteral("2024/03/02"), QStringLiteral("U1"), QStringLiteral("甲"), QStringLiteral("S2"), QString(), 1234567.5);
     punch(QStringLiteral("2024/03/02"), QStringLiteral("U2"), QStringLiteral("乙"), QStringLiteral("S2"), QString(), 3);
     punch(QStringLiteral("2024/03/03"), QStringLiteral("U2"), QStringLiteral("乙二"), QStringLiteral("S2"), QString(), 2.25);
     punch(QStringLiteral("2024/03/03"), QStringLiteral(" U3"), QStringLiteral("丙"), QStringLiteral("S1"), QString(), 1);
+    punch(QStringLiteral("2024/03/04"), QVariant(), QStringLiteral("丁"), QStringLiteral("S3"), QString(), 2);
+    punch(QStringLiteral("2024/03/04"), QStringLiteral(""), QStringLiteral("戊"), QStringLiteral("S1"), QString(), 4);
     punch(QStringLiteral("2024/02/29"), QStringLiteral("U1"), QStringLiteral("甲"), QStringLiteral("S1"), QString(), 100);
     punch(QStringLiteral("2024/04/01"), QStringLiteral("U1"), QStringLiteral("甲"), QStringLiteral("S3"), QString(), 100);
 
@@ -311,11 +314,13 @@ TEST_P(PunchRptTest, ReportListsHoursPerEmployeeAndStore)
     EXPECT_TRUE(block.isEmpty());
     blocks.sort();
     QStringList expected{QStringLiteral("甲|S1|15.5;|S2|1234567.5;小計||1234583;"), QStringLiteral("乙|S2|5.25;小計||5.25;"),
-                         QStringLiteral("乙二|S2|5.25;小計||5.25;"), QStringLiteral("丙;小計||0;")};
+                         QStringLiteral("乙二|S2|5.25;小計||5.25;"), QStringLiteral("丙;小計||0;"),
+                         QStringLiteral("丁|S1|4;小計||4;"), QStringLiteral("戊|S1|4;小計||4;")};
     expected.sort();
     EXPECT_EQ(blocks, expected);
-    EXPECT_EQ(rows.mid(table2), (QStringList{QStringLiteral("店別|時數"), QStringLiteral("S1|16.5"),
-                                             QStringLiteral("S2|1234572.75"), QStringLiteral("合計|1234589.25")}));
+    EXPECT_EQ(rows.mid(table2), (QStringList{QStringLiteral("店別|時數"), QStringLiteral("S1|20.5"),
+                                             QStringLiteral("S2|1234572.75"), QStringLiteral("S3|2"),
+                                             QStringLiteral("合計|1234595.25")}));
     EXPECT_EQ(frmPrint::instance().fvProgID.toString(), programName() + QStringLiteral("_Punch"));
 }
 

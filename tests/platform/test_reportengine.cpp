@@ -220,6 +220,104 @@ TEST_F(ReportEngineTest, AMoveOrADifferentHeaderStartsANewTable)
     EXPECT_NEAR(s2[0].rect.top() - s1[0].rect.top(), s1[0].rect.height() + 2 * e.TableCellPaddingY(), 1);
 }
 
+TEST_F(ReportEngineTest, LongCellsWrapAndRowsBreakWholeOntoTheNextPage)
+{
+    // The attendance report's first table at the report window's padding: names that fit, a
+    // run of Chinese that wraps anywhere, words that wrap at blanks, an empty cell, a line break.
+    e.setTableCellPaddingX(120);
+    e.setTableCellPaddingY(70);
+    e.setFontSize(11);
+    const QString longName = QStringLiteral("歐陽很長的名字需要換行顯示");
+    const QStringList names = {QStringLiteral("劉怡君"),
+                               longName,
+                               QStringLiteral("Mary Ann Smith-Jones"),
+                               QString(),
+                               QStringLiteral("甲\n乙"),
+                               QStringLiteral("王小明")};
+    QString body;
+    for (int i = 0; i < 240; ++i)
+        body += names[i % names.size()] + QStringLiteral("|S%1|7.5;").arg(i);
+    e.StartDoc();
+    e.AddTable(QStringLiteral("<1200|<1200|>900;"), QStringLiteral("員工|店別|時數;"), body);
+    e.EndDoc();
+
+    // The rows as drawn: every row has its frame, drawn after the row's texts.
+    struct Row
+    {
+        int page;
+        QRectF frame;
+        QList<ReportEngine::DrawOp> texts;
+    };
+    QList<Row> rows;
+    for (int p = 1; p <= e.PageCount(); ++p) {
+        QList<ReportEngine::DrawOp> pending;
+        for (const auto& op : e.pageOps(p)) {
+            if (op.kind == ReportEngine::DrawOp::Text)
+                pending << op;
+            else if (op.kind == ReportEngine::DrawOp::Frame) {
+                rows.append({p, op.rect, pending});
+                pending.clear();
+            }
+        }
+        EXPECT_TRUE(pending.isEmpty()) << p;
+    }
+    ASSERT_GE(e.PageCount(), 3);
+    ASSERT_EQ(rows.size(), 240 + e.PageCount()) << "the header heads every page";
+
+    const QFontMetricsF fm(ReportEngine::reportFont(QStringLiteral("標楷體"), 11, false));
+    const double oneLine = fm.lineSpacing() + 140;
+    const double bottom = e.PageHeight() - e.MarginBottom();
+    int bodyRows = 0;
+    for (int k = 0; k < rows.size(); ++k) {
+        const Row& r = rows[k];
+        const bool pageStart = k == 0 || rows[k - 1].page != r.page;
+        if (pageStart) {
+            ASSERT_EQ(r.texts.size(), 3);
+            EXPECT_EQ(r.texts[0].text, QStringLiteral("員工")) << r.page;
+            EXPECT_NEAR(r.frame.top(), e.MarginTop(), 0.01);
+            if (k > 0) { // the row that starts a page did not fit on the one before
+                EXPECT_GT(rows[k - 1].frame.bottom() + rows[k + 1].frame.height(), bottom) << r.page;
+            }
+            continue;
+        }
+        EXPECT_NEAR(r.frame.top(), rows[k - 1].frame.bottom(), 0.01) << k;
+        EXPECT_LE(r.frame.bottom(), bottom + 0.01) << k;
+        const int i = bodyRows++;
+        const QString name = names[i % names.size()];
+        ASSERT_FALSE(r.texts.isEmpty());
+        EXPECT_EQ(r.texts.last().text, QStringLiteral("7.5"));
+        EXPECT_EQ(r.texts[name.isEmpty() ? 0 : 1].text, QStringLiteral("S%1").arg(i));
+        // Each text shows whole in its cell less the padding, and the row is as tall as its
+        // tallest text needs.
+        double need = oneLine;
+        for (const auto& t : r.texts) {
+            EXPECT_GE(t.rect.left(), r.frame.left() + 120 - 0.01);
+            EXPECT_LE(t.rect.right(), r.frame.right() - 120 + 0.01);
+            EXPECT_NEAR(t.rect.top(), r.frame.top() + 70, 0.01);
+            EXPECT_NEAR(t.rect.bottom(), r.frame.bottom() - 70, 0.01);
+            EXPECT_TRUE(t.flags & (Qt::TextWordWrap | Qt::TextWrapAnywhere));
+            need = std::max(need, QFontMetricsF(t.font)
+                                          .boundingRect(QRectF(0, 0, t.rect.width(), 1e7), t.flags, t.text)
+                                          .height() +
+                                      140);
+        }
+        EXPECT_NEAR(r.frame.height(), need, 0.01) << name.toStdString();
+        if (name == longName) {
+            // One word wider than the cell: drawn at 60 % and broken anywhere, over two lines.
+            EXPECT_EQ(r.texts[0].font.pixelSize(), 132);
+            EXPECT_TRUE(r.texts[0].flags & Qt::TextWrapAnywhere);
+            EXPECT_NEAR(r.frame.height(), 2 * QFontMetricsF(r.texts[0].font).lineSpacing() + 140, 1);
+        } else if (name.contains(QLatin1Char('\n'))) {
+            EXPECT_NEAR(r.frame.height(), 2 * fm.lineSpacing() - fm.leading() + 140, 0.5);
+        } else if (name.contains(QLatin1Char(' '))) {
+            EXPECT_GT(r.frame.height(), oneLine + 100);
+        } else {
+            EXPECT_NEAR(r.frame.height(), oneLine, 0.01) << name.toStdString();
+        }
+    }
+    EXPECT_EQ(bodyRows, 240);
+}
+
 TEST_F(ReportEngineTest, ParagraphsWrapInsideTheMarginsAndFlowOntoNewPages)
 {
     e.StartDoc();
