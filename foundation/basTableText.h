@@ -132,10 +132,12 @@ private:
 // ends the load: it is reported under "LoadTextToDB" with its line number, the rows before it
 // stay, count keeps its value and the result is False.
 //
-// PostgreSQL loads go through COPY in batches, SQLite loads through one prepared statement per
-// batch; without a transaction of the caller each batch stands on its own, inside one every
-// batch runs under a savepoint and the caller's transaction is never committed. gSQL holds the
-// INSERT statement of the last line loaded, or of the line that failed.
+// PostgreSQL loads stream through COPY while the file is read, a COPY for every many thousand
+// lines (a refused one is done again: the lines before the refused line in one COPY, the rest
+// line by line); SQLite loads go through one prepared statement, many batches to a transaction.
+// Without a transaction of the caller each batch stands on its own, inside one every batch runs
+// under a savepoint and the caller's transaction is never committed. gSQL holds the INSERT
+// statement of the last line loaded, or of the line that failed.
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count);
 
 // How loadTableTextFile reads a file.
@@ -163,8 +165,8 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 
 // The bulk insert behind LoadTextToDB, for readers of other file formats: rows of checked
 // literals into the given columns of one table, in the order added. PostgreSQL through COPY,
-// SQLite through one prepared statement per batch, others one statement per row; with a
-// transaction of the caller open, every batch runs under a savepoint. add() may send a batch;
+// SQLite through one prepared statement, others one statement per row; with a transaction of
+// the caller open, every batch runs under a savepoint. add() may send a batch;
 // flush() sends the rest. A refused row throws (its line number put in front of the
 // description, failedLine() gives it); the rows before it are in. The table and column names
 // must have been checked by the caller (plain names of the target table). With failFast, for a
