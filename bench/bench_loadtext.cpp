@@ -1,7 +1,8 @@
 // LoadTextToDB speed: 100,000 lines of a sales table text file loaded into PostgreSQL (COPY
 // through the connection's libpq handle) and into a SQLite file (one prepared statement per
-// batch), beside `psql \copy` of the same rows into the same PostgreSQL table. Then a file whose
-// line 60,000 the database refuses: the rows before it stay and the report names the line.
+// batch), beside `psql \copy` of the same rows into the same PostgreSQL table and `sqlite3 .import`
+// of them into a table of the same columns in the same SQLite file. Then a file whose line 60,000
+// the database refuses: the rows before it stay and the report names the line.
 //
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_loadtext [lines] [runs]
 // The benchmark makes its own database (dropped at the end) and a temporary SQLite file.
@@ -161,7 +162,13 @@ int main(int argc, char** argv)
             "CREATE TABLE sales (RNo INTEGER PRIMARY KEY, StoreID varchar(10), OPDate DATETIME,"
             " SaleNo integer, ItemName varchar(40), Qty integer NOT NULL, Price numeric(10,2),"
             " Amount numeric(12,2), Discount numeric(10,2), Remark varchar(60))"));
-        QVector<double> tPg, tLite, tPsql;
+        // The reference's table: the same columns but RNo, which is SQLite's own row number in
+        // both (the CSV has no field for it).
+        lite->Execute(QStringLiteral(
+            "CREATE TABLE sales_import (StoreID varchar(10), OPDate DATETIME,"
+            " SaleNo integer, ItemName varchar(40), Qty integer NOT NULL, Price numeric(10,2),"
+            " Amount numeric(12,2), Discount numeric(10,2), Remark varchar(60))"));
+        QVector<double> tPg, tLite, tPsql, tImport;
         bool allOk = true;
         for (int run = 0; run < runs; ++run) {
             long n = 0;
@@ -175,6 +182,20 @@ int main(int argc, char** argv)
             t.start();
             allOk &= LoadTextToDB(textFile, QStringLiteral("sales"), lite, n) && n == lines;
             tLite << t.nsecsElapsed() / 1e9;
+
+            lite->Execute(QStringLiteral("DELETE FROM sales_import"));
+            QProcess sqlite;
+            t.start();
+            sqlite.start(QStringLiteral("/usr/bin/sqlite3"),
+                         {dir.filePath("bench.mdb"),
+                          QStringLiteral(".import --csv '%1' sales_import").arg(csvFile)});
+            sqlite.waitForFinished(-1);
+            tImport << t.nsecsElapsed() / 1e9;
+            const QByteArray importErr = sqlite.readAllStandardError();
+            if (sqlite.exitCode() != 0 || !importErr.isEmpty()) {
+                std::fprintf(stderr, "sqlite3: %s\n", importErr.constData());
+                allOk = false;
+            }
 
             pg->Execute(QStringLiteral("TRUNCATE sales"));
             QProcess psql;
@@ -203,7 +224,11 @@ int main(int argc, char** argv)
         show("LoadTextToDB -> PostgreSQL (COPY)", tPg);
         show("psql \\copy (CSV) -> PostgreSQL", tPsql);
         show("LoadTextToDB -> SQLite (prepared)", tLite);
+        show("sqlite3 .import (CSV) -> SQLite", tImport);
         std::printf("  LoadTextToDB / psql \\copy: %.2f (median)\n", median(tPsql) / median(tPg));
+        std::printf("  LoadTextToDB / sqlite3 .import: %.2f (median)\n", median(tImport) / median(tLite));
+        rs = lite->OpenRecordset(QStringLiteral("SELECT count(*) FROM sales_import"));
+        allOk &= rs->value(0).toLongLong() == lines;
 
         // The refused line.
         pg->Execute(QStringLiteral("TRUNCATE sales"));

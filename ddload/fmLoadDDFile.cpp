@@ -852,6 +852,20 @@ struct fmLoadDDFile::StoreDayLoad
     Sent hqSent, storeSent;
     // Both kinds of rows go to one database: every batch completes before the next statement.
     bool oneDb() const { return hq == store; }
+    // Per database (PostgreSQL, two databases): the small sections' rows and the recorded rows,
+    // gathered for the connection's next request instead of a round trip each.
+    std::unique_ptr<StatementGather> hqGather, storeGather;
+    // The first value line of each section read, in file order (for the record number of a line).
+    QVector<int> valueStarts;
+
+    StatementGather* gatherOf(bool inHq)
+    {
+        std::unique_ptr<StatementGather>& g = inHq ? hqGather : storeGather;
+        Connection& cnn = inHq ? *hq : *store;
+        if (!g && !oneDb() && cnn.pgHandle() && cnn.transactionDepth() > 0)
+            g = std::make_unique<StatementGather>(cnn);
+        return g.get();
+    }
 
     static void settle(Sent& sent)
     {
@@ -867,14 +881,53 @@ struct fmLoadDDFile::StoreDayLoad
         settle(hqSent);
         if (hqBatch)
             hqBatch->finish();
+        if (hqGather)
+            hqGather->complete();
     }
 
-    void settleAll()
+    void settleStore()
     {
-        settleHq();
         settle(storeSent);
         if (storeBatch)
             storeBatch->finish();
+        if (storeGather)
+            storeGather->complete();
+    }
+
+    // Everything of both databases in; what is still gathered goes to both servers together.
+    void settleAll()
+    {
+        settle(hqSent);
+        if (hqBatch)
+            hqBatch->finish();
+        settle(storeSent);
+        if (storeBatch)
+            storeBatch->finish();
+        for (StatementGather* g : {hqGather.get(), storeGather.get()})
+            if (g)
+                g->send();
+        for (StatementGather* g : {hqGather.get(), storeGather.get()})
+            if (g)
+                g->finish();
+    }
+
+    // After a failure: what is still on its way or gathered is waited for (the connections are
+    // then free for the rollback); a row refused there, before the failure found, is the one
+    // to report.
+    void finishGathers(std::exception_ptr& earlier)
+    {
+        for (StatementGather* g : {hqGather.get(), storeGather.get()}) {
+            if (!g)
+                continue;
+            try {
+                g->complete();
+            } catch (...) {
+                // A transaction that the failure already spoilt refuses everything: only a row
+                // refused as such counts.
+                if (!earlier && g->failedLine() > 0)
+                    earlier = std::current_exception();
+            }
+        }
     }
 
     void endSection()
@@ -889,18 +942,33 @@ struct fmLoadDDFile::StoreDayLoad
             insertRecorded(*store, storeRecorded);
         } else {
             // Both databases take their rows at the same time. The section's recorded rows go in
-            // while the connection is free anyway, before its last rows are sent.
-            for (auto [batch, sent, rows, cnn] :
-                 {std::tuple{&hqBatch, &hqSent, &hqRecorded, hq.get()},
-                  std::tuple{&storeBatch, &storeSent, &storeRecorded, store.get()}}) {
+            // with its rows held (a small section: both into the gathered request, in the order
+            // of the file's lines), or after its COPY.
+            for (auto [batch, sent, rows, cnn, gather] :
+                 {std::tuple{&hqBatch, &hqSent, &hqRecorded, hq.get(), hqGather.get()},
+                  std::tuple{&storeBatch, &storeSent, &storeRecorded, store.get(), storeGather.get()}}) {
                 if (!*batch)
                     continue;
-                settle(*sent);
-                if (!rows->isEmpty()) {
-                    (*batch)->finish();
-                    insertRecorded(*cnn, *rows);
+                const bool gathers = (*batch)->sendGathers();
+                if (!gathers)
+                    settle(*sent);
+                if (gather) {
+                    if (gathers)
+                        insertRecorded(*cnn, *rows, gather);
+                    (*batch)->send();
+                    if (!gathers)
+                        insertRecorded(*cnn, *rows, gather);
+                } else {
+                    if (!rows->isEmpty()) {
+                        (*batch)->finish();
+                        insertRecorded(*cnn, *rows);
+                    }
+                    (*batch)->send();
                 }
-                (*batch)->send();
+                if (gathers) {
+                    batch->reset();
+                    continue;
+                }
                 sent->batch = std::move(*batch);
                 sent->firstValueLine = firstValueLine;
             }
@@ -924,6 +992,13 @@ struct fmLoadDDFile::StoreDayLoad
             if (batch && batch->failedLine() > 0) {
                 line = batch->failedLine();
                 rec = line - firstValueLine + 1;
+                return true;
+            }
+        for (const StatementGather* g : {hqGather.get(), storeGather.get()})
+            if (g && g->failedLine() > 0) {
+                line = g->failedLine();
+                const auto start = std::upper_bound(valueStarts.cbegin(), valueStarts.cend(), line);
+                rec = line - (start == valueStarts.cbegin() ? line : *(start - 1)) + 1;
                 return true;
             }
         return false;
@@ -974,6 +1049,12 @@ struct fmLoadDDFile::StoreDayLoad
         isTKI = name == QLatin1String("TK_I");
         if (isTKH || isTKI)
             toStore = false;
+        // The store has nothing of this section (the headquarters' tickets at a file's end): what
+        // is gathered for it goes now, and the store works on it meanwhile.
+        if (!toStore && storeGather && !storeGather->isEmpty()) {
+            settle(storeSent);
+            storeGather->send();
+        }
     }
 
     Routing routing(bool inHq) const
@@ -1084,13 +1165,18 @@ struct fmLoadDDFile::StoreDayLoad
             const QVector<int> types = hqCatalogue->columnTypes(table, columns);
             if (types.isEmpty())
                 settleHq();
-            hqBatch = std::make_unique<TableTextBatch>(*hq, table, columns, fileName, true, types);
+            hqBatch = std::make_unique<TableTextBatch>(*hq, table, columns, fileName, true, types, gatherOf(true));
+            if (oneDb())
+                hqBatch->setStreaming(false);
         }
         if (toStore) {
             const QVector<int> types = storeCatalogue->columnTypes(table, columns);
             if (types.isEmpty())
-                settle(storeSent);
-            storeBatch = std::make_unique<TableTextBatch>(*store, table, columns, fileName, true, types);
+                settleStore();
+            storeBatch =
+                std::make_unique<TableTextBatch>(*store, table, columns, fileName, true, types, gatherOf(false));
+            if (oneDb())
+                storeBatch->setStreaming(false);
         }
     }
 
@@ -1128,7 +1214,9 @@ struct fmLoadDDFile::StoreDayLoad
 
     // The section's rows that the day clearing would not find again, each inserted with its record
     // in DDLoadRow (nothing of the connection may be on its way); a refused row names its line.
-    void insertRecorded(Connection& cnn, QVector<Recorded>& rows)
+    // With a gather (PostgreSQL), the rows go in one statement with the connection's next
+    // request, and row by row when that is refused.
+    void insertRecorded(Connection& cnn, QVector<Recorded>& rows, StatementGather* gather = nullptr)
     {
         if (rows.isEmpty())
             return;
@@ -1136,7 +1224,8 @@ struct fmLoadDDFile::StoreDayLoad
                              QStringLiteral(" (StoreID, OPDate, TableName, RowNo) ");
         const QString keys = QuotStr(storeId) + QStringLiteral(", ") + QuotDate(txnDate) +
                              QStringLiteral(", ") + QuotStr(entry->name);
-        const auto insert = [&](qsizetype first, qsizetype count) {
+        const auto insertOf = [table = table, columnList = columnList](const QVector<Recorded>& rows,
+                                                                       qsizetype first, qsizetype count) {
             QString sql = QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
                           QStringLiteral(" ) VALUES ");
             for (qsizetype i = first; i < first + count; ++i)
@@ -1144,9 +1233,33 @@ struct fmLoadDDFile::StoreDayLoad
                        joinSqlValues(rows[i].values) + QStringLiteral(" )");
             return sql;
         };
+        const auto pgStatementOf = [insertOf, head, keys](const QVector<Recorded>& rows, qsizetype first,
+                                                          qsizetype count) {
+            return QStringLiteral("WITH r AS (") + insertOf(rows, first, count) +
+                   QStringLiteral(" RETURNING RNo) ") + head + QStringLiteral("SELECT ") + keys +
+                   QStringLiteral(", RNo FROM r");
+        };
+        if (gather) {
+            auto kept = std::make_shared<QVector<Recorded>>(std::move(rows));
+            rows.clear();
+            gSQL = pgStatementOf(*kept, 0, kept->size());
+            Connection* c = &cnn;
+            gather->add(gSQL, [c, kept, pgStatementOf](int& failedLine) {
+                for (qsizetype i = 0; i < kept->size(); ++i) {
+                    gSQL = pgStatementOf(*kept, i, 1);
+                    try {
+                        c->Execute(gSQL);
+                    } catch (...) {
+                        failedLine = kept->at(i).lineNo;
+                        throw;
+                    }
+                }
+            });
+            return;
+        }
+        const auto insert = [&](qsizetype first, qsizetype count) { return insertOf(rows, first, count); };
         const auto pgStatement = [&](qsizetype first, qsizetype count) {
-            return QStringLiteral("WITH r AS (") + insert(first, count) + QStringLiteral(" RETURNING RNo) ") +
-                   head + QStringLiteral("SELECT ") + keys + QStringLiteral(", RNo FROM r");
+            return pgStatementOf(rows, first, count);
         };
         // The counters name a refused row; the file's reading goes on from where it was.
         const int readLine = lineNo, readRec = recNo;
@@ -1520,6 +1633,7 @@ struct fmLoadDDFile::StoreDayLoad
                 if (!nextLine(reader, line))
                     pastEndOfFile();
                 firstValueLine = lineNo;
+                valueStarts.append(firstValueLine);
             }
             if (!table.isEmpty())
                 valueLine(line);
@@ -1620,6 +1734,7 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
                     earlier = std::current_exception();
             }
         }
+        load.finishGathers(earlier);
         load.failedRow(load.lineNo, load.recNo);
         rollbackQuietly(load.store);
         rollbackQuietly(load.hq);

@@ -922,10 +922,21 @@ namespace {
 
 constexpr int kBatchLines = 5000;
 // A COPY left on its way is taken by the server while the caller reads the next rows: smaller
-// batches keep both sides busy.
+// batches keep both sides busy (batches that share a connection, which cannot stream).
 constexpr int kOnTheWayLines = 400;
+// A streaming COPY ends after this many rows and the next one begins: the rows kept for telling a
+// refused line, and those done again after a refusal, stay bounded.
+constexpr int kCopyLines = 20000;
+// COPY text handed to libpq at a time.
+constexpr qsizetype kCopyChunk = 16384;
+// Rows that a batch with a gather holds before it opens a COPY: up to this many go into the
+// gathered request as one INSERT.
+constexpr int kGatherLines = 32;
+// SQLite rows per transaction (or savepoint) of a load.
+constexpr int kSqliteLines = 50000;
 const QString kBatchSavepoint = QStringLiteral("zel_loadtext");
 const QString kRowSavepoint = QStringLiteral("zel_loadtext_row");
+const QString kGatherSavepoint = QStringLiteral("zel_gather");
 
 } // namespace
 
@@ -956,7 +967,7 @@ class TableTextLoader
 public:
     TableTextLoader(Connection& cnn, const QString& table, const QStringList& columns,
                     const QString& filePath, const QVector<int>& columnTypes = {})
-        : m_cnn(cnn), m_table(table), m_columns(columns.join(QLatin1Char(','))),
+        : m_cnn(cnn), m_table(table), m_columnNames(columns), m_columns(columns.join(QLatin1Char(','))),
           m_columnCount(columns.size()), m_filePath(filePath), m_inTrans(cnn.transactionDepth() > 0)
     {
         if (cnn.kind() == DbKind::PostgreSQL) {
@@ -968,20 +979,67 @@ public:
         } else if (cnn.kind() == DbKind::SQLite) {
             m_sqlite = cnn.sqliteHandle();
         }
-        m_rows.reserve(batchLines());
+    }
+
+    ~TableTextLoader()
+    {
+        // Rows of an open SQLite transaction stay; a COPY given up half way (the load failed
+        // elsewhere) is ended, so that the connection can be used again (the caller rolls back
+        // what it did).
+        if (m_sqlite) {
+            try {
+                endSqliteTransaction();
+            } catch (...) {
+            }
+            if (m_sqliteStmt)
+                sqlite3_finalize(m_sqliteStmt);
+        }
+        if (!m_pg)
+            return;
+        if (m_copy == Copy::Starting) {
+            while (PGresult* r = PQgetResult(m_pg)) {
+                const bool in = PQresultStatus(r) == PGRES_COPY_IN;
+                PQclear(r);
+                if (in) {
+                    m_copy = Copy::Open;
+                    break;
+                }
+            }
+        }
+        if (m_copy == Copy::Open)
+            PQputCopyEnd(m_pg, "load given up");
+        if (m_copy != Copy::None || m_pending)
+            while (PGresult* r = PQgetResult(m_pg))
+                PQclear(r);
     }
 
     void add(int lineNo, SqlValueList&& values)
     {
+        if (streaming()) {
+            addStreaming(PendingRow{lineNo, std::move(values)});
+            return;
+        }
         m_rows.append(PendingRow{lineNo, std::move(values)});
-        if (!m_pg && !m_sqlite)
+        if (!m_pg && !m_sqlite) {
             flush();
-        else if (m_rows.size() >= batchLines())
-            send();
+        } else if (m_rows.size() >= batchLines()) {
+            if (m_sqlite)
+                sqliteBatch(); // the transaction goes on
+            else
+                send();
+        }
     }
 
-    // True when the next add() sends the rows gathered so far.
-    bool addSends() const { return (!m_pg && !m_sqlite) || m_rows.size() + 1 >= batchLines(); }
+    // True when the next add() may use the connection.
+    bool addSends() const
+    {
+        if (streaming())
+            return m_streamed || m_rows.size() + 1 > holdLines();
+        return (!m_pg && !m_sqlite) || m_rows.size() + 1 >= batchLines();
+    }
+
+    // True when send() puts the rows held into the gather, leaving the connection alone.
+    bool sendGathers() const { return streaming() && !m_streamed && m_gather && allCopyable(m_rows); }
 
     void flush()
     {
@@ -994,43 +1052,53 @@ public:
     // connection. Everything else completes here.
     void send()
     {
+        if (streaming()) {
+            sendStreaming();
+            return;
+        }
         finish();
         if (m_rows.isEmpty())
             return;
         if (m_pg && m_failFast) {
-            bool all = true;
-            for (const PendingRow& row : std::as_const(m_rows))
-                if (!copyable(row.values)) {
-                    all = false;
-                    break;
-                }
-            if (all) {
+            if (allCopyable(m_rows)) {
                 m_sent.swap(m_rows);
                 m_rows.clear();
-                m_rows.reserve(batchLines());
                 if (!sendCopy(copyText(m_sent, 0, m_sent.size())))
                     failCopy(m_sent, 0, m_sent.size());
                 m_pending = true;
                 return;
             }
         }
-        if (m_pg)
+        if (m_pg) {
             flushPostgres();
-        else if (m_sqlite)
-            flushSqlite();
-        else
+        } else if (m_sqlite) {
+            sqliteBatch();
+            endSqliteTransaction();
+            return;
+        } else
             for (const PendingRow& row : std::as_const(m_rows))
                 insertRow(row);
         gSQL = insertSql(m_rows.constLast().values);
         m_rows.clear();
     }
 
-    // Waits for a COPY left on its way; a refused row throws as in flush().
+    // Waits for a COPY left on its way (a streaming one ends here); a refused row throws as in
+    // flush().
     void finish()
     {
+        if (streaming() && !m_pending) {
+            closeCopy();
+            return;
+        }
+        if (m_sqlite)
+            endSqliteTransaction();
         if (!m_pending)
             return;
         m_pending = false;
+        if (streaming()) {
+            waitCopy();
+            return;
+        }
         if (!drainResults())
             failCopy(m_sent, 0, m_sent.size());
         gSQL = insertSql(m_sent.constLast().values);
@@ -1038,6 +1106,9 @@ public:
     }
 
     qsizetype batchLines() const { return m_pg && m_failFast ? kOnTheWayLines : kBatchLines; }
+
+    bool m_stream = true;
+    StatementGather* m_gather = nullptr;
 
 private:
     QString insertSql(const SqlValueList& values) const
@@ -1111,6 +1182,14 @@ private:
         return true;
     }
 
+    bool allCopyable(const QVector<PendingRow>& rows) const
+    {
+        for (const PendingRow& row : rows)
+            if (!copyable(row.values))
+                return false;
+        return true;
+    }
+
     void flushPostgres()
     {
         qsizetype i = 0;
@@ -1128,6 +1207,16 @@ private:
         }
     }
 
+    static void appendCopyRow(QString& text, const SqlValueList& values)
+    {
+        for (qsizetype k = 0; k < values.size(); ++k) {
+            if (k > 0)
+                text += QLatin1Char('\t');
+            appendCopyValue(text, values[k]);
+        }
+        text += QLatin1Char('\n');
+    }
+
     QByteArray copyText(const QVector<PendingRow>& rows, qsizetype from, qsizetype to) const
     {
         qsizetype size = 0;
@@ -1136,15 +1225,8 @@ private:
                 size += v.text.size() + 1;
         QString text;
         text.reserve(size + size / 8 + 16);
-        for (qsizetype r = from; r < to; ++r) {
-            const SqlValueList& values = rows[r].values;
-            for (qsizetype k = 0; k < values.size(); ++k) {
-                if (k > 0)
-                    text += QLatin1Char('\t');
-                appendCopyValue(text, values[k]);
-            }
-            text += QLatin1Char('\n');
-        }
+        for (qsizetype r = from; r < to; ++r)
+            appendCopyRow(text, rows[r].values);
         return text.toUtf8();
     }
 
@@ -1177,15 +1259,22 @@ private:
         appendCopyField(out, v);
     }
 
+    // The row of a COPY that the server's report names ("COPY table, line n"), from the first
+    // (when it names none).
+    qsizetype refusedAt(qsizetype from, qsizetype to) const
+    {
+        const QRegularExpressionMatch m =
+            QRegularExpression(QStringLiteral("line (\\d+)")).match(m_copyContext);
+        if (!m.hasMatch())
+            return from;
+        return qBound(from, from + m.captured(1).toLongLong() - 1, to - 1);
+    }
+
     // A COPY refused without a way back inside the caller's transaction: the refused row is
     // told from the server's report ("COPY table, line n").
     [[noreturn]] void failCopy(const QVector<PendingRow>& rows, qsizetype from, qsizetype to)
     {
-        qsizetype at = from;
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("line (\\d+)")).match(m_copyContext);
-        if (m.hasMatch())
-            at = qBound(from, from + m.captured(1).toLongLong() - 1, to - 1);
+        const qsizetype at = refusedAt(from, to);
         m_failedLine = rows[at].lineNo;
         gSQL = insertSql(rows[at].values);
         try {
@@ -1222,22 +1311,30 @@ private:
 
     bool runCopy(const QByteArray& data) { return sendCopy(data) && drainResults(); }
 
+    QByteArray copyCommand() const
+    {
+        return (QStringLiteral("COPY ") + m_table + QStringLiteral(" ( ") + m_columns +
+                QStringLiteral(" ) FROM STDIN"))
+            .toUtf8();
+    }
+
+    void keepError(const PGresult* r)
+    {
+        m_copyError = QString::fromUtf8(PQresultErrorMessage(r));
+        const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
+        m_copyContext = context ? QString::fromUtf8(context) : QString();
+    }
+
     // Starts the COPY and sends its rows; its outcome is left to drainResults(). False (the
     // results read) when the COPY did not start or its rows could not be sent.
     bool sendCopy(const QByteArray& data)
     {
-        const QByteArray command = (QStringLiteral("COPY ") + m_table + QStringLiteral(" ( ") + m_columns +
-                                    QStringLiteral(" ) FROM STDIN"))
-                                       .toUtf8();
         m_copyError.clear();
         m_copyContext.clear();
-        PGresult* r = PQexec(m_pg, command.constData());
+        PGresult* r = PQexec(m_pg, copyCommand().constData());
         const bool started = PQresultStatus(r) == PGRES_COPY_IN;
-        if (!started && r) {
-            m_copyError = QString::fromUtf8(PQresultErrorMessage(r));
-            const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
-            m_copyContext = context ? QString::fromUtf8(context) : QString();
-        }
+        if (!started && r)
+            keepError(r);
         PQclear(r);
         if (!started) {
             drainResults();
@@ -1265,38 +1362,353 @@ private:
         while (PGresult* r = PQgetResult(m_pg)) {
             const ExecStatusType st = PQresultStatus(r);
             if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
-                if (ok) {
-                    m_copyError = QString::fromUtf8(PQresultErrorMessage(r));
-                    const char* context = PQresultErrorField(r, PG_DIAG_CONTEXT);
-                    m_copyContext = context ? QString::fromUtf8(context) : QString();
-                }
+                if (ok)
+                    keepError(r);
                 ok = false;
             }
             PQclear(r);
         }
+        if (!ok && m_copyError.trimmed().isEmpty())
+            m_copyError = QString::fromUtf8(PQerrorMessage(m_pg));
         return ok;
     }
 
-    // ---- SQLite: one prepared statement with bound values per batch ----
+    // ---- PostgreSQL, streaming: one COPY open while the rows come ----
+
+    bool streaming() const { return m_pg && m_stream; }
+    int holdLines() const { return m_gather && m_failFast ? kGatherLines : 0; }
+
+    void addStreaming(PendingRow&& row)
+    {
+        settlePending();
+        if (!m_streamed) {
+            if (m_rows.size() < holdLines()) {
+                m_rows.append(std::move(row));
+                return;
+            }
+            // Too many to gather: the rows held open the COPY with this one, and the server's
+            // answer to it is read at the next row.
+            startStreaming();
+            enqueue(std::move(row));
+            return;
+        }
+        enqueue(std::move(row));
+        openCopy();
+        if (m_copy == Copy::Open) {
+            putWaiting();
+            if (m_copyRows.size() >= kCopyLines)
+                closeCopy();
+        }
+    }
+
+    void startStreaming()
+    {
+        m_streamed = true;
+        QVector<PendingRow> held;
+        held.swap(m_rows);
+        for (PendingRow& r : held)
+            enqueue(std::move(r));
+    }
+
+    // The row goes to the COPY (started when none is open) or, when COPY would read it otherwise
+    // than its statement, as that statement after the rows before it.
+    void enqueue(PendingRow&& row)
+    {
+        if (copyable(row.values)) {
+            if (m_copy == Copy::None)
+                startCopy();
+            m_rows.append(std::move(row));
+            return;
+        }
+        closeCopy();
+        useConnection();
+        insertRow(row);
+    }
+
+    void sendStreaming()
+    {
+        settlePending();
+        if (!m_streamed) {
+            if (m_rows.isEmpty())
+                return;
+            if (sendGathers()) {
+                gatherRows();
+                return;
+            }
+            startStreaming();
+        }
+        openCopy();
+        if (m_copy != Copy::Open)
+            return;
+        putWaiting();
+        endCopy();
+        if (m_failFast)
+            m_pending = true;
+        else
+            waitCopy();
+    }
+
+    // The rows held, as one INSERT in the gathered request; done again the plain way (one COPY)
+    // when the request is refused.
+    void gatherRows()
+    {
+        QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
+                      QStringLiteral(" ) VALUES ");
+        for (qsizetype i = 0; i < m_rows.size(); ++i)
+            sql += (i > 0 ? QStringLiteral(", ( ") : QStringLiteral("( ")) + joinSqlValues(m_rows[i].values) +
+                   QStringLiteral(" )");
+        gSQL = insertSql(m_rows.constLast().values);
+        auto rows = std::make_shared<QVector<PendingRow>>(std::move(m_rows));
+        m_rows.clear();
+        Connection* cnn = &m_cnn;
+        m_gather->add(sql, [cnn, rows, table = m_table, columns = m_columnNames, file = m_filePath,
+                            types = m_types](int& failedLine) {
+            TableTextLoader plain(*cnn, table, columns, file, types);
+            plain.m_failFast = true;
+            plain.m_stream = false;
+            try {
+                for (PendingRow& r : *rows)
+                    plain.add(r.lineNo, std::move(r.values));
+                plain.flush();
+            } catch (...) {
+                failedLine = plain.failedLine();
+                throw;
+            }
+        });
+    }
+
+    // The gathered statements of the connection go first, on their own.
+    void useConnection()
+    {
+        settlePending();
+        if (m_gather && !m_gather->isEmpty())
+            m_gather->complete();
+    }
+
+    void settlePending()
+    {
+        if (m_pending) {
+            m_pending = false;
+            waitCopy();
+        }
+    }
+
+    // Sends the COPY command (behind the gathered statements and, for a batch that may go back,
+    // its savepoint) without waiting for the server's answer.
+    void startCopy()
+    {
+        settlePending();
+        m_copyError.clear();
+        m_copyContext.clear();
+        QString lead;
+        m_lead = 0;
+        if (m_gather && !m_gather->isEmpty())
+            lead = m_gather->take(m_lead);
+        if (m_inTrans && !m_failFast)
+            lead += QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ");
+        if (!PQsendQuery(m_pg, (lead.toUtf8() + copyCommand()).constData())) {
+            // Nothing went: the connection is gone, and the failure is the COPY's.
+            m_copyError = QString::fromUtf8(PQerrorMessage(m_pg));
+            if (m_lead)
+                m_gather->delivered();
+            m_lead = 0;
+            m_copy = Copy::Failed;
+            return;
+        }
+        m_copy = Copy::Starting;
+    }
+
+    // Reads the server's answer to the COPY command: the results of what led it, then the COPY
+    // ready for rows.
+    void awaitCopy()
+    {
+        int seen = 0;
+        bool leadRefused = false, in = false;
+        while (PGresult* r = PQgetResult(m_pg)) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st == PGRES_COPY_IN) {
+                PQclear(r);
+                in = true;
+                break;
+            }
+            if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY &&
+                m_copyError.isEmpty()) {
+                keepError(r);
+                leadRefused = seen < m_lead;
+            }
+            ++seen;
+            PQclear(r);
+        }
+        const int lead = m_lead;
+        m_lead = 0;
+        if (in) {
+            m_copy = Copy::Open;
+            if (lead)
+                m_gather->delivered();
+            return;
+        }
+        if (m_copyError.trimmed().isEmpty())
+            m_copyError = QString::fromUtf8(PQerrorMessage(m_pg));
+        m_copy = Copy::None;
+        if (leadRefused) {
+            // What was gathered ahead is done again the plain way (a refusal there throws), then
+            // the COPY on its own.
+            m_gather->refused();
+            startCopy();
+            awaitCopy();
+            return;
+        }
+        if (lead)
+            m_gather->delivered();
+        copyRefused();
+    }
+
+    // The rows waiting for the COPY go to libpq's buffer.
+    void putWaiting()
+    {
+        for (PendingRow& row : m_rows) {
+            appendCopyRow(m_chunk, row.values);
+            m_copyRows.append(std::move(row));
+        }
+        m_rows.clear();
+        if (m_chunk.size() >= kCopyChunk)
+            putChunk();
+    }
+
+    void putChunk()
+    {
+        if (m_chunk.isEmpty())
+            return;
+        const QByteArray data = m_chunk.toUtf8();
+        m_chunk.truncate(0);
+        if (m_putFailed)
+            return;
+        if (PQputCopyData(m_pg, data.constData(), int(data.size())) != 1) {
+            m_putFailed = true;
+            m_copyError = QString::fromUtf8(PQerrorMessage(m_pg));
+        }
+    }
+
+    void endCopy()
+    {
+        putChunk();
+        if (PQputCopyEnd(m_pg, m_putFailed ? "copy data could not be sent" : nullptr) != 1 &&
+            m_copyError.isEmpty())
+            m_copyError = QString::fromUtf8(PQerrorMessage(m_pg));
+        m_putFailed = false;
+        m_copy = Copy::Ended;
+    }
+
+    // A COPY whose command was sent is ready for rows (or its failure is handled).
+    void openCopy()
+    {
+        if (m_copy == Copy::Starting)
+            awaitCopy();
+        if (m_copy == Copy::Failed) {
+            m_copy = Copy::None;
+            copyRefused();
+        }
+    }
+
+    // Ends the open COPY and waits for its outcome.
+    void closeCopy()
+    {
+        openCopy();
+        if (m_copy != Copy::Open)
+            return;
+        putWaiting();
+        endCopy();
+        waitCopy();
+    }
+
+    // The outcome of the ended COPY.
+    void waitCopy()
+    {
+        const bool ok = drainResults();
+        m_copy = Copy::None;
+        if (!ok) {
+            copyRefused();
+            return;
+        }
+        if (m_inTrans && !m_failFast)
+            m_cnn.ReleaseSavepoint(kBatchSavepoint);
+        if (!m_copyRows.isEmpty())
+            gSQL = insertSql(m_copyRows.constLast().values);
+        m_copyRows.clear();
+    }
+
+    // The server refused the COPY (or it did not start). With failFast the row it names is
+    // the failure; otherwise back to before the COPY, the rows before that row again in one
+    // COPY and the rest line by line, so that the refused line fails as its statement and the
+    // rows before it stay.
+    void copyRefused()
+    {
+        QVector<PendingRow> rows;
+        rows.swap(m_copyRows);
+        rows.reserve(rows.size() + m_rows.size());
+        for (PendingRow& r : m_rows)
+            rows.append(std::move(r));
+        m_rows.clear();
+        m_chunk.truncate(0);
+        m_copy = Copy::None;
+        if (rows.isEmpty())
+            throw DbError(m_copyError.trimmed(), -1);
+        if (m_failFast)
+            failCopy(rows, 0, rows.size());
+        if (m_inTrans) {
+            m_cnn.RollbackToSavepoint(kBatchSavepoint);
+            m_cnn.ReleaseSavepoint(kBatchSavepoint);
+        }
+        qsizetype from = refusedAt(0, rows.size());
+        if (from > 0) {
+            if (m_inTrans)
+                m_cnn.Savepoint(kBatchSavepoint);
+            if (runCopy(copyText(rows, 0, from))) {
+                if (m_inTrans)
+                    m_cnn.ReleaseSavepoint(kBatchSavepoint);
+            } else {
+                if (m_inTrans) {
+                    m_cnn.RollbackToSavepoint(kBatchSavepoint);
+                    m_cnn.ReleaseSavepoint(kBatchSavepoint);
+                }
+                from = 0;
+            }
+        }
+        for (qsizetype r = from; r < rows.size(); ++r)
+            insertRow(rows[r]);
+    }
+
+    // ---- SQLite: one prepared statement with bound values, many rows per transaction ----
+
+    void sqliteBatch()
+    {
+        flushSqlite();
+        gSQL = insertSql(m_rows.constLast().values);
+        m_rows.clear();
+    }
 
     void flushSqlite()
     {
-        if (m_inTrans)
-            m_cnn.Savepoint(kBatchSavepoint);
-        else
-            m_cnn.BeginTrans();
-        sqlite3_stmt* stmt = nullptr;
+        if (m_sqliteRows == 0) {
+            if (m_inTrans)
+                m_cnn.Savepoint(kBatchSavepoint);
+            else
+                m_cnn.BeginTrans();
+        }
         qsizetype failedRow = -1;
         try {
-            QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
-                          QStringLiteral(" ) VALUES ( ");
-            for (int k = 0; k < m_columnCount; ++k)
-                sql += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-            sql += QStringLiteral(" )");
-            const QByteArray sqlUtf8 = sql.toUtf8();
-            if (sqlite3_prepare_v2(m_sqlite, sqlUtf8.constData(), int(sqlUtf8.size()), &stmt, nullptr) !=
-                SQLITE_OK)
-                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
+            if (!m_sqliteStmt) {
+                QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
+                              QStringLiteral(" ) VALUES ( ");
+                for (int k = 0; k < m_columnCount; ++k)
+                    sql += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+                sql += QStringLiteral(" )");
+                const QByteArray sqlUtf8 = sql.toUtf8();
+                if (sqlite3_prepare_v2(m_sqlite, sqlUtf8.constData(), int(sqlUtf8.size()), &m_sqliteStmt,
+                                       nullptr) != SQLITE_OK)
+                    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
+            }
+            sqlite3_stmt* stmt = m_sqliteStmt;
             for (qsizetype r = 0; r < m_rows.size(); ++r) {
                 failedRow = r;
                 const SqlValueList& values = m_rows[r].values;
@@ -1315,15 +1727,11 @@ private:
                     throw DbError(message);
                 }
                 sqlite3_reset(stmt);
-                sqlite3_clear_bindings(stmt);
             }
             failedRow = -1;
-            sqlite3_finalize(stmt);
-            stmt = nullptr;
         } catch (...) {
-            if (stmt)
-                sqlite3_finalize(stmt);
             // The rows before the failing line stay.
+            m_sqliteRows = 0;
             try {
                 if (m_inTrans)
                     m_cnn.ReleaseSavepoint(kBatchSavepoint);
@@ -1344,6 +1752,17 @@ private:
             }
             throw;
         }
+        m_sqliteRows += m_rows.size();
+        // A transaction takes many batches.
+        if (m_sqliteRows >= kSqliteLines)
+            endSqliteTransaction();
+    }
+
+    void endSqliteTransaction()
+    {
+        if (m_sqliteRows == 0)
+            return;
+        m_sqliteRows = 0;
         if (m_inTrans)
             m_cnn.ReleaseSavepoint(kBatchSavepoint);
         else
@@ -1376,20 +1795,33 @@ private:
         }
     }
 
+    enum class Copy { None, Starting, Open, Ended, Failed };
+
     Connection& m_cnn;
     QString m_table;
+    QStringList m_columnNames;
     QString m_columns;
     int m_columnCount;
     QString m_filePath;
     bool m_inTrans;
     pg_conn* m_pg = nullptr;
     sqlite3* m_sqlite = nullptr;
+    sqlite3_stmt* m_sqliteStmt = nullptr;
+    qsizetype m_sqliteRows = 0; // rows in the open SQLite transaction
     QVector<int> m_types;
     QVector<PendingRow> m_rows;
     QVector<PendingRow> m_sent; // the rows of a COPY on its way
     bool m_pending = false;
     int m_failedLine = 0;
     QString m_copyError, m_copyContext;
+    // Streaming: the COPY's state, the rows put into it, the text not yet handed to libpq, the
+    // results of the gathered statements ahead of its command.
+    Copy m_copy = Copy::None;
+    bool m_streamed = false;
+    bool m_putFailed = false;
+    QVector<PendingRow> m_copyRows;
+    QString m_chunk;
+    int m_lead = 0;
 
 public:
     // Set when a failure may spoil the caller's transaction (the caller rolls it back): no
@@ -1398,6 +1830,97 @@ public:
 };
 
 } // namespace
+
+StatementGather::StatementGather(Connection& cnn) : m_cnn(cnn) {}
+
+StatementGather::~StatementGather()
+{
+    if (m_sent) {
+        try {
+            m_cnn.takeScriptRows();
+        } catch (...) {
+        }
+    }
+}
+
+void StatementGather::add(const QString& sql, std::function<void(int&)> plain)
+{
+    m_sql << sql;
+    m_plain << std::move(plain);
+}
+
+bool StatementGather::isEmpty() const
+{
+    return m_sql.isEmpty() && !m_sent;
+}
+
+QString StatementGather::take(int& results)
+{
+    finish();
+    if (m_sql.isEmpty()) {
+        results = 0;
+        return QString();
+    }
+    results = int(m_sql.size()) + 2;
+    QString out = QStringLiteral("SAVEPOINT ") + kGatherSavepoint + QStringLiteral("; ");
+    for (const QString& s : std::as_const(m_sql))
+        out += s + QStringLiteral("; ");
+    out += QStringLiteral("RELEASE SAVEPOINT ") + kGatherSavepoint + QStringLiteral("; ");
+    m_sql.clear();
+    m_onTheWay = std::move(m_plain);
+    m_plain.clear();
+    return out;
+}
+
+void StatementGather::delivered()
+{
+    m_onTheWay.clear();
+}
+
+void StatementGather::refused()
+{
+    const QVector<std::function<void(int&)>> parts = std::move(m_onTheWay);
+    m_onTheWay.clear();
+    m_cnn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT ") + kGatherSavepoint + QStringLiteral("; RELEASE SAVEPOINT ") +
+                  kGatherSavepoint);
+    for (const auto& part : parts)
+        part(m_failedLine);
+}
+
+void StatementGather::send()
+{
+    finish();
+    if (m_sql.isEmpty())
+        return;
+    int results = 0;
+    m_cnn.sendScript(take(results));
+    m_sent = true;
+}
+
+void StatementGather::finish()
+{
+    if (!m_sent)
+        return;
+    m_sent = false;
+    try {
+        m_cnn.takeScriptRows();
+    } catch (const DbError&) {
+        refused();
+        return;
+    }
+    delivered();
+}
+
+void StatementGather::complete()
+{
+    send();
+    finish();
+}
+
+int StatementGather::failedLine() const
+{
+    return m_failedLine;
+}
 
 struct TableTextBatch::Impl
 {
@@ -1410,10 +1933,13 @@ struct TableTextBatch::Impl
 };
 
 TableTextBatch::TableTextBatch(Connection& cnn, const QString& table, const QStringList& columns,
-                               const QString& source, bool failFast, const QVector<int>& columnTypes)
+                               const QString& source, bool failFast, const QVector<int>& columnTypes,
+                               StatementGather* gather)
     : d(std::make_unique<Impl>(cnn, table, columns, source, columnTypes))
 {
     d->loader.m_failFast = failFast && cnn.transactionDepth() > 0;
+    if (d->loader.m_failFast && gather && &gather->connection() == &cnn)
+        d->loader.m_gather = gather;
 }
 
 TableTextBatch::~TableTextBatch() = default;
@@ -1446,6 +1972,16 @@ bool TableTextBatch::addSends() const
 int TableTextBatch::failedLine() const
 {
     return d->loader.failedLine();
+}
+
+void TableTextBatch::setStreaming(bool on)
+{
+    d->loader.m_stream = on;
+}
+
+bool TableTextBatch::sendGathers() const
+{
+    return d->loader.sendGathers();
 }
 
 long loadTableTextFile(const QString& filePath, const QString& table, Connection& cnn,
@@ -1522,7 +2058,7 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
         for (qsizetype k = skipped.size() - 1; k >= 0; --k)
             if (skipped[k] < values.size())
                 values.remove(skipped[k]);
-        if (options.yieldPerBatch && loader.addSends())
+        if (options.yieldPerBatch && lines % kBatchLines == 0)
             sys().processEvents();
         loader.add(rowLine, std::move(values));
     }

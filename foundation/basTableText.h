@@ -132,10 +132,12 @@ private:
 // ends the load: it is reported under "LoadTextToDB" with its line number, the rows before it
 // stay, count keeps its value and the result is False.
 //
-// PostgreSQL loads go through COPY in batches, SQLite loads through one prepared statement per
-// batch; without a transaction of the caller each batch stands on its own, inside one every
-// batch runs under a savepoint and the caller's transaction is never committed. gSQL holds the
-// INSERT statement of the last line loaded, or of the line that failed.
+// PostgreSQL loads stream through COPY while the file is read, a COPY for every many thousand
+// lines (a refused one is done again: the lines before the refused line in one COPY, the rest
+// line by line); SQLite loads go through one prepared statement, many batches to a transaction.
+// Without a transaction of the caller each batch stands on its own, inside one every batch runs
+// under a savepoint and the caller's transaction is never committed. gSQL holds the INSERT
+// statement of the last line loaded, or of the line that failed.
 bool LoadTextToDB(const QString& filePath, const QString& table, const ConnectionPtr& cnn, long& count);
 
 // How loadTableTextFile reads a file.
@@ -163,8 +165,8 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 
 // The bulk insert behind LoadTextToDB, for readers of other file formats: rows of checked
 // literals into the given columns of one table, in the order added. PostgreSQL through COPY,
-// SQLite through one prepared statement per batch, others one statement per row; with a
-// transaction of the caller open, every batch runs under a savepoint. add() may send a batch;
+// SQLite through one prepared statement, others one statement per row; with a transaction of
+// the caller open, every batch runs under a savepoint. add() may send a batch;
 // flush() sends the rest. A refused row throws (its line number put in front of the
 // description, failedLine() gives it); the rows before it are in. The table and column names
 // must have been checked by the caller (plain names of the target table). With failFast, for a
@@ -172,11 +174,13 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 // without savepoints and a refused row leaves the transaction aborted. columnTypes, when the
 // caller knows them, are the ADO data types of the columns in their order (on PostgreSQL this
 // saves asking the server for them).
+class StatementGather;
 class TableTextBatch
 {
 public:
     TableTextBatch(Connection& cnn, const QString& table, const QStringList& columns, const QString& source,
-                   bool failFast = false, const QVector<int>& columnTypes = {});
+                   bool failFast = false, const QVector<int>& columnTypes = {},
+                   StatementGather* gather = nullptr);
     ~TableTextBatch();
     TableTextBatch(const TableTextBatch&) = delete;
     TableTextBatch& operator=(const TableTextBatch&) = delete;
@@ -191,10 +195,63 @@ public:
     void finish();
     bool addSends() const;
     int failedLine() const;
+    // With failFast on PostgreSQL the rows stream: a COPY opens at the first row and each row is
+    // put as it is added (libpq hands the server every few kilobytes), so the server takes them
+    // while the caller reads on; the COPY ends at send() (left on its way), finish(), a row that
+    // must go as a statement, or after many rows. Then add() may use the connection at any call
+    // (addSends() says when the next one may). Given a gather (failFast only), a batch holds its
+    // first rows: when send() comes before they are many, they go into the gather as one INSERT
+    // instead of a COPY round trip of their own (sendGathers() says whether it will), and their
+    // outcome is the gather's. Off (setStreaming(false), for batches that share one connection
+    // with each other), rows go in batches that complete at finish().
+    void setStreaming(bool on);
+    bool sendGathers() const;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+};
+
+// Statements for one PostgreSQL connection inside a transaction, gathered into one request in
+// place of a round trip each (the rows of small sections, a caller's own inserts). The request
+// goes with the next COPY of a TableTextBatch that shares the gather, or by send(), and runs
+// under a savepoint: when the server refuses any of it, the connection goes back to the
+// savepoint and every part is done again its own plain way, in order, so that what is refused
+// is told exactly as without gathering (the part that fails throws, and failedLine() gives the
+// line it named). Nothing else may use the connection between send() and finish().
+class StatementGather
+{
+public:
+    explicit StatementGather(Connection& cnn);
+    ~StatementGather();
+    StatementGather(const StatementGather&) = delete;
+    StatementGather& operator=(const StatementGather&) = delete;
+    // One statement, and its work done the plain way: that throws at what the database refuses
+    // and sets the line to the one it names.
+    void add(const QString& sql, std::function<void(int& failedLine)> plain);
+    // Nothing gathered, nothing on its way.
+    bool isEmpty() const;
+    // A request sent before is finished first.
+    void send();
+    void finish();
+    // send() and finish().
+    void complete();
+    int failedLine() const;
+    Connection& connection() const { return m_cnn; }
+
+    // For a request that carries the gathered statements ahead of a statement of its own: the
+    // text to lead it (the statements are then on their way) and the number of results it
+    // gives; then delivered() when they all went in, or refused() (the connection idle).
+    QString take(int& results);
+    void delivered();
+    void refused();
+
+private:
+    Connection& m_cnn;
+    QStringList m_sql;
+    QVector<std::function<void(int&)>> m_plain, m_onTheWay;
+    bool m_sent = false;
+    int m_failedLine = 0;
 };
 
 // The value without one pair of outer quote characters (apostrophe or double quote); two

@@ -519,6 +519,24 @@ TEST_P(DDLoad, RowRefusedByTheDatabaseNamesItsLine)
     EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 4, Rec: 2"))) << errorLog().toStdString();
     EXPECT_EQ(count(st, QStringLiteral("PO_H")), 0);
     EXPECT_EQ(count(st, QStringLiteral("DDLoadRow")), 0);
+
+    // So does one refused in a section long enough that its rows stream to both databases, also
+    // when the refusal comes back while the next section is read.
+    QStringList punch = {QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID,OPDate,UserID")};
+    for (int i = 1; i <= 80; ++i)
+        punch << QStringLiteral("'001',%1,'E%2'")
+                     .arg(i == 60 ? QStringLiteral("'no date'") : QStringLiteral("#2024/03/01#"))
+                     .arg(i);
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240301_001.txt"),
+          punch + QStringList{QStringLiteral("TABLECSV_OCHECK"), QStringLiteral("StoreID,CheckNo"),
+                              QStringLiteral("'001','C1'")});
+    EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                       QStringLiteral("2024/03/01")));
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 62, Rec: 60"))) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("no date"))) << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 0);
+    EXPECT_EQ(count(st, QStringLiteral("OCHECK")), 0);
 }
 
 TEST_P(DDLoad, TicketMergeAndItsAuditRows)

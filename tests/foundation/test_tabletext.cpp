@@ -585,6 +585,107 @@ TEST_P(LoaderTest, AQueryWrittenInBatchesGivesSaveRST2CSVsBytes)
     EXPECT_EQ(count(QStringLiteral("t")), QStringLiteral("0"));
 }
 
+// Batches inside a transaction that the caller rolls back on any failure, one after the other
+// on one connection as a section loader sends them: rows stream into one COPY per section, a row
+// that COPY would read otherwise goes as its statement between, small sections go into the
+// gathered request of the next COPY. The rows that go in, and a refusal (its line, the server's
+// text), are those of plain batches, each sent whole and waited for.
+TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
+{
+    ZEL_PG_DB(pg);
+    ConnectionPtr cnn;
+    ASSERT_TRUE(ConnectADO(pg.adoConnStr(), cnn));
+    cnn->Execute(QStringLiteral("CREATE TABLE g (K integer PRIMARY KEY, V varchar(20), D timestamp)"));
+    const QStringList columns{QStringLiteral("K"), QStringLiteral("V"), QStringLiteral("D")};
+    const QVector<int> types{pgAdoType(23), pgAdoType(1043), pgAdoType(1114)};
+    const auto rows = [](int first, int count) {
+        QStringList out;
+        for (int k = first; k < first + count; ++k)
+            out << QStringLiteral("%1,'v%1','2024/03/01 10:%2:00'").arg(k).arg(k % 60, 2, 10, QLatin1Char('0'));
+        return out;
+    };
+    struct Outcome
+    {
+        QString error, rows;
+        int line = 0;
+    };
+    // The sections through batches; streamed: the new way, else plain batches.
+    const auto load = [&](const QVector<QStringList>& sections, bool streamed) {
+        Outcome o;
+        cnn->BeginTrans();
+        StatementGather gather(*cnn);
+        std::unique_ptr<TableTextBatch> sent, batch;
+        int line = 10;
+        try {
+            for (const QStringList& section : sections) {
+                batch = std::make_unique<TableTextBatch>(*cnn, QStringLiteral("g"), columns, QStringLiteral("f.txt"),
+                                                         true, types, streamed ? &gather : nullptr);
+                batch->setStreaming(streamed);
+                for (const QString& l : section) {
+                    if (sent && batch->addSends()) {
+                        sent->finish();
+                        sent.reset();
+                    }
+                    batch->add(line++, splitTableTextLine(l));
+                }
+                const bool gathers = batch->sendGathers();
+                if (sent && !gathers) {
+                    sent->finish();
+                    sent.reset();
+                }
+                batch->send();
+                if (!gathers)
+                    sent = std::move(batch);
+                batch.reset();
+            }
+            if (sent)
+                sent->finish();
+            gather.complete();
+            o.rows = scalar(*cnn, QStringLiteral("SELECT string_agg(concat_ws('|', K, V, D), ' ' ORDER BY K) FROM g"));
+        } catch (const Error& e) {
+            o.error = e.description();
+            for (int l : {sent ? sent->failedLine() : 0, batch ? batch->failedLine() : 0, gather.failedLine()})
+                o.line = std::max(o.line, l);
+        }
+        batch.reset();
+        sent.reset();
+        cnn->RollbackTrans();
+        return o;
+    };
+    QStringList mixed = rows(100, 60);
+    mixed[20] = QStringLiteral("120,1.5,NULL"); // a bare number into a text column: its statement
+    QStringList badDate = rows(1, 3);
+    badDate[1] = QStringLiteral("2,'v2','no date'");
+    QStringList duplicate = rows(100, 60);
+    duplicate[44] = QStringLiteral("101,'again',NULL");
+    struct Case
+    {
+        const char* what;
+        QVector<QStringList> sections;
+        int line; // the refused line; 0: none
+    };
+    const Case cases[] = {
+        {"small, large with a statement row, small", {rows(1, 3), mixed, rows(200, 2), rows(300, 1)}, 0},
+        {"many small ones, then the end", {rows(1, 2), rows(3, 30), rows(40, 32), rows(80, 1)}, 0},
+        {"refused in a gathered section", {rows(300, 1), badDate, rows(100, 60)}, 12},
+        {"refused in a gathered section at the end", {rows(300, 1), badDate}, 12},
+        {"refused in a streamed section", {rows(1, 3), duplicate, rows(200, 2)}, 13 + 44},
+        {"refused in a streamed section, found at the next one", {duplicate, rows(200, 40)}, 10 + 44},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Outcome plain = load(c.sections, false);
+        const Outcome now = load(c.sections, true);
+        EXPECT_EQ(now.error.toStdString(), plain.error.toStdString());
+        EXPECT_EQ(now.rows.toStdString(), plain.rows.toStdString());
+        EXPECT_EQ(now.line, c.line);
+        EXPECT_EQ(plain.line, c.line);
+        EXPECT_EQ(c.line > 0, now.error.contains(QStringLiteral("Line %1 of f.txt").arg(c.line)))
+            << now.error.toStdString();
+    }
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM g")), QStringLiteral("0"));
+}
+
 TEST_F(TableTextBase, RoundTripFromSQLiteToPostgreSQL)
 {
     ZEL_PG_DB(pg);
