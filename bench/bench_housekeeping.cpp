@@ -47,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,8 +158,17 @@ RestoreSet writeRestoreSet(const QStringList& stores, int days, int bills, const
 
 // The backup window's restore of the set's folder, listed by its folder picker (every daily file
 // by name: the stores' transaction files of a day one after the other, and their customer files,
-// which the restore passes over); the wall time in ms.
-double restoreRun(const RestoreSet& set)
+// which the restore passes over). Times in ms, told by the status lines' pauses: the whole run;
+// the daily loader's part (each file's day clearing, both loads and OPDATE: from "處理交易檔:" to
+// the status line after the load); the aggregation's part (from the status line before it to the
+// next file's first status line, or to "還原完成": with its audit row, the two commits and the
+// next store connection, about 1 ms a file).
+struct RestoreTimes
+{
+    double total = 0, loader = 0, aggregation = 0;
+};
+
+RestoreTimes restoreRun(const RestoreSet& set)
 {
     fmDataBackup& w = fmDataBackup::instance();
     auto* services = dynamic_cast<RecordingSystemServices*>(&sys());
@@ -168,15 +178,34 @@ double restoreRun(const RestoreSet& set)
     w.cmdSelectDir_Click(1);
     if (w.fgList->Rows() - w.fgList->FixedRows() < set.days.size())
         throw Error(QStringLiteral("the picker listed %1 files").arg(w.fgList->Rows() - w.fgList->FixedRows()));
+    RestoreTimes times;
+    qint64 loadStarted = -1, aggregationStarted = -1;
+    services->onPause = [&](int) {
+        const qint64 now = g_clock.nsecsElapsed();
+        const QString caption = w.elaMsg->Caption();
+        if (aggregationStarted >= 0) {
+            times.aggregation += (now - aggregationStarted) / 1e6;
+            aggregationStarted = -1;
+        }
+        if (caption.startsWith(QStringLiteral("處理交易檔:"))) {
+            loadStarted = now;
+        } else if (loadStarted >= 0) {
+            times.loader += (now - loadStarted) / 1e6;
+            loadStarted = -1;
+        } else if (caption.contains(QStringLiteral("交易資料轉入總部系統"))) {
+            aggregationStarted = now;
+        }
+    };
+    const auto unhook = qScopeGuard([&] { services->onPause = nullptr; });
     QElapsedTimer t;
     t.start();
     w.cmdRestoreData_Click(1);
-    const double ms = t.nsecsElapsed() / 1e6;
+    times.total = t.nsecsElapsed() / 1e6;
     for (int r = 1; r < w.fgList->Rows(); ++r)
         if (w.fgList->TextMatrix(r, 1) != QStringLiteral("轉入OK"))
             throw Error(QStringLiteral("restore of ") + w.fgList->TextMatrix(r, 0) + QStringLiteral(": ") +
                         w.fgList->TextMatrix(r, 1));
-    return ms;
+    return times;
 }
 
 // The restore's two shares that are other modules' code, each on a set of its own: the daily
@@ -294,12 +323,12 @@ struct CopyReference
 };
 
 // Three rounds, each on store-days of its own: the restore and the reference side by side (the
-// order alternates by round), then the loader and the aggregation alone on a further set, which
-// tells the restore's own share (connections, audit rows, status texts) from theirs. Medians.
+// order alternates by round); then, on a further set, the daily loader alone and the aggregation
+// alone, as a check of their parts in the restore. Medians.
 void benchRestore(const QStringList& stores, int days, int bills, const QString& folder)
 {
     constexpr int kRounds = 3;
-    QVector<double> app, ref, refStart, loader, aggregation;
+    QVector<double> app, appLoader, appAggregation, ref, refStart, loader, aggregation;
     qint64 lines = 0;
     CopyReference copy;
     copy.folder = folder;
@@ -313,30 +342,35 @@ void benchRestore(const QStringList& stores, int days, int bills, const QString&
         lines = set.lines;
         const QHash<QString, QString> scripts = copy.scripts(set);
         double start = 0;
+        RestoreTimes restored;
         if (round % 2 == 0) {
-            app << restoreRun(set);
+            restored = restoreRun(set);
             ref << copy.run(scripts, start);
         } else {
             ref << copy.run(scripts, start);
-            app << restoreRun(set);
+            restored = restoreRun(set);
         }
+        app << restored.total;
+        appLoader << restored.loader;
+        appAggregation << restored.aggregation;
         refStart << start;
         const auto [l, a] = loaderAndAggregation(form, parts);
         loader << l;
         aggregation << a;
-        std::printf("  round %d: restore %.0f ms, psql \\copy %.0f ms (psql's start %.0f ms), loader %.0f ms, "
-                    "aggregation %.0f ms\n",
-                    round + 1, app.last(), ref.last(), start, l, a);
+        std::printf("  round %d: restore %.0f ms (the loader's part %.0f ms, the aggregation's %.0f ms), psql \\copy %.0f ms "
+                    "(psql's start %.0f ms); alone: loader %.0f ms, aggregation %.0f ms\n",
+                    round + 1, restored.total, restored.loader, restored.aggregation, ref.last(), start, l, a);
     }
-    const double appMs = median(app), refMs = median(ref), loaderMs = median(loader), aggMs = median(aggregation);
+    const double appMs = median(app), loaderMs = median(appLoader), aggMs = median(appAggregation), refMs = median(ref);
     const double files = stores.size() * days;
     std::printf("restore: %d store-days of %d bills, %lld value lines, medians of %d rounds: ZEL %.0f ms (%.0f lines/s), "
                 "psql \\copy %.0f ms (%.0f lines/s, of which psql's start %.0f ms): ZEL at %.0f %% (target at least 50 %%)\n",
                 int(files), bills, lines, kRounds, appMs, lines / (appMs / 1000), refMs, lines / (refMs / 1000),
                 median(refStart), 100 * refMs / appMs);
     std::printf("  per file: restore %.1f ms = daily loader %.1f + aggregation %.1f + the restore's own %.1f; "
-                "psql \\copy %.1f\n",
-                appMs / files, loaderMs / files, aggMs / files, (appMs - loaderMs - aggMs) / files, refMs / files);
+                "alone: loader %.1f (with its commits), aggregation %.1f; psql \\copy %.1f\n",
+                appMs / files, loaderMs / files, aggMs / files, (appMs - loaderMs - aggMs) / files,
+                median(loader) / files, median(aggregation) / files, refMs / files);
 }
 
 // ---- 2. month-end clearing ------------------------------------------------------------------------
