@@ -37,6 +37,20 @@ struct KeptDateQuote
     ~KeptDateQuote() { gDateQuote = quote; }
 };
 
+// Opens gStoreCnn on the store's database for a file of the run, through the run's kept
+// connections. A kept PostgreSQL connection is tried first: one that the server ended since the
+// store's last file (a restart, say) is opened again here rather than failing the file's load.
+bool connectStore(StoreConnections& stores, const QString& storeID, QString& ErrMsg)
+{
+    bool opened = false;
+    if (!stores.connect(storeID, ErrMsg, &opened))
+        return false;
+    if (opened || gStoreCnn->kind() != DbKind::PostgreSQL)
+        return true;
+    runStep(OnError::Ignore, QString(), [] { gStoreCnn->Execute(QStringLiteral("SELECT 1")); });
+    return !gStoreCnn->connectionLost() || stores.connect(storeID, ErrMsg);
+}
+
 } // namespace
 
 fmLoadDDFile& fmDataBackup::loader()
@@ -91,6 +105,14 @@ void fmDataBackup::cmdRestoreData_Click(int Index)
         if (fgList->Rows() <= fgList->FixedRows())
             return;
         status(QStringLiteral("開始還原資料庫"));
+        // The run opens each store database once, for all of the store's files, and reads each
+        // database's catalogue once (again after a failed load); a kept connection found broken
+        // is opened again. gStoreCnn stays open on the last store afterwards.
+        const fmLoadDDFile::RunScope run(loader());
+        StoreConnections stores(StoreConnections::configuredCapacity());
+        QStringList storeOfRow;
+        for (int r = fgList->FixedRows(); r < fgList->Rows(); ++r)
+            storeOfRow << ddStoreIdOf(fgList->TextMatrix(r, colFileName) + QStringLiteral(".txt"));
         for (int r = fgList->FixedRows(); r < fgList->Rows(); ++r) {
             const QString name = fgList->TextMatrix(r, colFileName) + QStringLiteral(".txt");
             const QString path = AddSep(txtRestoreDir->text(), QStringLiteral("\\")) + name;
@@ -98,10 +120,11 @@ void fmDataBackup::cmdRestoreData_Click(int Index)
             if (!FileExists(path)) {
                 error = QStringLiteral("檔案不存在");
             } else {
-                const QString storeID = ddStoreIdOf(name);
+                const QString storeID = storeOfRow.at(r - fgList->FixedRows());
+                stores.setUpcoming(storeOfRow, r - fgList->FixedRows());
                 // A name without a store ID has no store database of its own to load into.
                 QString connectError;
-                if (storeID.isEmpty() || !ConnetStoreDB(storeID, connectError)) {
+                if (storeID.isEmpty() || !connectStore(stores, storeID, connectError)) {
                     error = QStringLiteral("無法與") + storeID + QStringLiteral("的資料庫連線");
                 } else {
                     const QString kind = name.left(4).toUpper();

@@ -2,7 +2,8 @@
 // status pauses left out (recording system services: the two beeps and 0.2 s of every status line
 // are recorded, not slept):
 //  1. the backup window's restore of generated store-days (clearing, both loads, OPDATE, the audit
-//     rows and the aggregation of each) beside psql's \copy of the same rows into both databases;
+//     rows and the aggregation of each) beside psql's \copy of the same rows into both databases,
+//     medians of three rounds, with the shares of the daily loader and of the aggregation;
 //  2. the month-end clearing of the stores (and of the headquarters) over six months beside the
 //     same DELETE statements run by psql;
 //  3. the schema job (InvE and its six indexes) over every store beside psql running the same DDL
@@ -22,6 +23,7 @@
 #include "backup/fmPunchRpt.h"
 #include "backup/fmUpdSys.h"
 #include "ddload/DDFileText.h"
+#include "ddload/fmLoadDDFile.h"
 #include "dialogs/TimedNotice.h"
 #include "dialogs/frmFgDate.h"
 #include "dialogs/frmPrint.h"
@@ -29,6 +31,8 @@
 #include "foundation/SqlLiteral.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
+#include "hqdata/bmCalcZELData.h"
+#include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
 #include "platform/FlexGrid.h"
 #include "platform/StatusPanel.h"
@@ -43,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -128,101 +133,244 @@ void report(const char* what, double app, double ref, const char* target)
 
 // ---- 1. restore -------------------------------------------------------------------------------
 
-void benchRestore(const QStringList& stores, int days, int bills, const QString& folder)
+// The store-days of a round, written into their own folder.
+struct RestoreSet
+{
+    QVector<tools::DDStoreDay> days;
+    QString folder;
+    qint64 lines = 0;
+    QString path(const tools::DDStoreDay& d) const { return QDir(folder).filePath(d.files.first().name); }
+};
+
+RestoreSet writeRestoreSet(const QStringList& stores, int days, int bills, const QDate& first, const QString& folder)
 {
     tools::DDGenOptions o;
-    o.opDate = QDate(2024, 3, 1);
+    o.opDate = first;
     o.bills = bills;
-    const QVector<tools::DDStoreDay> storeDays = tools::writeStoreDays(stores, days, o, folder, false);
-    QStringList names;
-    qint64 lines = 0;
-    for (const tools::DDStoreDay& d : storeDays) {
-        names << GetFileNameNoExt(d.files.first().name);
-        lines += d.rowCount();
-    }
+    RestoreSet set;
+    set.folder = folder;
+    QDir().mkpath(folder);
+    set.days = tools::writeStoreDays(stores, days, o, folder, false);
+    for (const tools::DDStoreDay& d : set.days)
+        set.lines += d.rowCount();
+    return set;
+}
+
+// The backup window's restore of the set's folder, listed by its folder picker (every daily file
+// by name: the stores' transaction files of a day one after the other, and their customer files,
+// which the restore passes over). Times in ms, told by the status lines' pauses: the whole run;
+// the daily loader's part (each file's day clearing, both loads and OPDATE: from "處理交易檔:" to
+// the status line after the load); the aggregation's part (from the status line before it to the
+// next file's first status line, or to "還原完成": with its audit row, the two commits and the
+// next store connection, about 1 ms a file).
+struct RestoreTimes
+{
+    double total = 0, loader = 0, aggregation = 0;
+};
+
+RestoreTimes restoreRun(const RestoreSet& set)
+{
     fmDataBackup& w = fmDataBackup::instance();
-    w.txtRestoreDir->setText(folder);
-    w.fgList->setRows(1);
-    for (const QString& n : names) {
-        const int r = w.fgList->Rows();
-        w.fgList->setRows(r + 1);
-        w.fgList->setTextMatrix(r, fmDataBackup::colFileName, n);
-    }
+    auto* services = dynamic_cast<RecordingSystemServices*>(&sys());
+    if (!services)
+        throw Error(QStringLiteral("the recording services are not installed"));
+    services->folderAnswers = QStringList{set.folder};
+    w.cmdSelectDir_Click(1);
+    if (w.fgList->Rows() - w.fgList->FixedRows() < set.days.size())
+        throw Error(QStringLiteral("the picker listed %1 files").arg(w.fgList->Rows() - w.fgList->FixedRows()));
+    RestoreTimes times;
+    qint64 loadStarted = -1, aggregationStarted = -1;
+    services->onPause = [&](int) {
+        const qint64 now = g_clock.nsecsElapsed();
+        const QString caption = w.elaMsg->Caption();
+        if (aggregationStarted >= 0) {
+            times.aggregation += (now - aggregationStarted) / 1e6;
+            aggregationStarted = -1;
+        }
+        if (caption.startsWith(QStringLiteral("處理交易檔:"))) {
+            loadStarted = now;
+        } else if (loadStarted >= 0) {
+            times.loader += (now - loadStarted) / 1e6;
+            loadStarted = -1;
+        } else if (caption.contains(QStringLiteral("交易資料轉入總部系統"))) {
+            aggregationStarted = now;
+        }
+    };
+    const auto unhook = qScopeGuard([&] { services->onPause = nullptr; });
     QElapsedTimer t;
     t.start();
     w.cmdRestoreData_Click(1);
-    const double appMs = t.nsecsElapsed() / 1e6;
+    times.total = t.nsecsElapsed() / 1e6;
     for (int r = 1; r < w.fgList->Rows(); ++r)
         if (w.fgList->TextMatrix(r, 1) != QStringLiteral("轉入OK"))
             throw Error(QStringLiteral("restore of ") + w.fgList->TextMatrix(r, 0) + QStringLiteral(": ") +
                         w.fgList->TextMatrix(r, 1));
+    return times;
+}
 
-    // The same rows by psql's \copy into the same tables of the databases the loader sends them
-    // to (a table into the headquarters unless it is one that stays in the stores, into the store
-    // database when it has it; tickets only into the headquarters), into copies of the tables.
-    static const QStringList hqNever = {QStringLiteral("ORDERI"), QStringLiteral("ORDERH"), QStringLiteral("INVOICE"),
-                                        QStringLiteral("PO_H"),   QStringLiteral("PO_I"),   QStringLiteral("M_SLIP")};
-    ConnectionPtr hq = gCnn;
-    double refMs = 0;
-    QHash<QString, QString> scripts; // database -> \copy script
-    QHash<QString, QStringList> copies;
+// The restore's two shares that are other modules' code, each on a set of its own: the daily
+// loader's load in place of every file (its day clearing, both loads, OPDATE, the commits), each
+// store opened once as the restore opens it; then the aggregation of every store-day. Times in ms.
+std::pair<double, double> loaderAndAggregation(fmLoadDDFile& form, const RestoreSet& set)
+{
+    StoreConnections stores(32);
+    fmLoadDDFile::RunScope run(form);
+    QString err;
+    QElapsedTimer t;
+    t.start();
+    for (const tools::DDStoreDay& d : set.days) {
+        if (!stores.connect(d.storeId, err) ||
+            !form.LoadStoreDDfileInPlace(set.path(d), d.storeId, d.opDate.toString(QStringLiteral("yyyy/MM/dd"))))
+            throw Error(QStringLiteral("the loader failed on ") + set.path(d) + QLatin1Char(' ') + err);
+    }
+    const double loaderMs = t.nsecsElapsed() / 1e6;
+    t.restart();
+    for (const tools::DDStoreDay& d : set.days) {
+        QString msg;
+        if (!stores.connect(d.storeId, err) ||
+            !CalcSales(d.storeId, d.opDate.toString(QStringLiteral("yyyy/MM/dd")), gCnn, gStoreCnn, msg))
+            throw Error(QStringLiteral("the aggregation failed: ") + msg + err);
+    }
+    return {loaderMs, t.nsecsElapsed() / 1e6};
+}
+
+// The reference: the same rows by psql's \copy into copies of the tables of the databases the
+// loader sends them to (a table into the headquarters unless it is one that stays in the stores,
+// into the store database when it has it; tickets only into the headquarters), one psql and one
+// transaction per database. The copies are made beforehand (makeCopies), outside the timing.
+struct CopyReference
+{
+    QString folder;
+    QHash<QString, QStringList> copies; // database -> the ref_ tables made in it
     int file = 0;
-    for (const tools::DDStoreDay& d : storeDays) {
-        ConnectionPtr store;
-        if (!ConnectADO(adoFor(dbName(QStringLiteral("r_") + d.storeId)), store))
-            throw Error(QStringLiteral("cannot connect to the store"));
-        for (const tools::DDSection& s : d.sections) {
-            const DDTxnTable* entry = ddTxnTable(s.table);
-            if (!entry || s.rows.isEmpty())
-                continue;
-            const QString table = s.table.trimmed().toLower();
-            const bool tk = entry->name.startsWith(QLatin1String("TK_"));
-            QStringList targets;
-            if (hq->tableExists(table) && !hqNever.contains(entry->name, Qt::CaseInsensitive))
-                targets << QString();
-            if (!tk && store->tableExists(table))
-                targets << dbName(QStringLiteral("r_") + d.storeId);
-            QString text;
-            for (const QStringList& row : s.rows) {
-                const SqlValueList values = splitDDValueLine(row.join(QLatin1Char(',')), HashRule::FirstChar);
-                for (int i = 0; i < values.size(); ++i) {
-                    if (i)
-                        text += QLatin1Char('\t');
-                    appendCopyField(text, values[i]);
+
+    // The \copy scripts of the set, per database; the tables it needs are made now.
+    QHash<QString, QString> scripts(const RestoreSet& set)
+    {
+        static const QStringList hqNever = {QStringLiteral("ORDERI"), QStringLiteral("ORDERH"), QStringLiteral("INVOICE"),
+                                            QStringLiteral("PO_H"),   QStringLiteral("PO_I"),   QStringLiteral("M_SLIP")};
+        QHash<QString, QString> out;
+        QHash<QString, QString> make;
+        QHash<QString, ConnectionPtr> stores;
+        for (const tools::DDStoreDay& d : set.days) {
+            const QString storeDb = dbName(QStringLiteral("r_") + d.storeId);
+            ConnectionPtr& store = stores[storeDb];
+            if (!store && !ConnectADO(adoFor(storeDb), store))
+                throw Error(QStringLiteral("cannot connect to the store"));
+            for (const tools::DDSection& s : d.sections) {
+                const DDTxnTable* entry = ddTxnTable(s.table);
+                if (!entry || s.rows.isEmpty())
+                    continue;
+                const QString table = s.table.trimmed().toLower();
+                const bool tk = entry->name.startsWith(QLatin1String("TK_"));
+                QStringList targets;
+                if (gCnn->tableExists(table) && !hqNever.contains(entry->name, Qt::CaseInsensitive))
+                    targets << dbName(QStringLiteral("hq"));
+                if (!tk && store->tableExists(table))
+                    targets << storeDb;
+                QString text;
+                for (const QStringList& row : s.rows) {
+                    const SqlValueList values = splitDDValueLine(row.join(QLatin1Char(',')), HashRule::FirstChar);
+                    for (int i = 0; i < values.size(); ++i) {
+                        if (i)
+                            text += QLatin1Char('\t');
+                        appendCopyField(text, values[i]);
+                    }
+                    text += QLatin1Char('\n');
                 }
-                text += QLatin1Char('\n');
-            }
-            const QString path = QDir(folder).filePath(QStringLiteral("copy%1.txt").arg(++file));
-            QFile f(path);
-            f.open(QIODevice::WriteOnly);
-            f.write(text.toUtf8());
-            f.close();
-            for (const QString& target : targets) {
-                const QString db = target.isEmpty() ? dbName(QStringLiteral("hq")) : target;
-                const QString copy = QStringLiteral("ref_") + table;
-                if (!copies[db].contains(copy)) {
-                    copies[db] << copy;
-                    scripts[db] += QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING ALL);\n").arg(copy, table);
+                const QString path = QDir(folder).filePath(QStringLiteral("copy%1.txt").arg(++file));
+                QFile f(path);
+                f.open(QIODevice::WriteOnly);
+                f.write(text.toUtf8());
+                f.close();
+                for (const QString& db : targets) {
+                    const QString copy = QStringLiteral("ref_") + table;
+                    if (!copies[db].contains(copy)) {
+                        copies[db] << copy;
+                        make[db] += QStringLiteral("CREATE TABLE %1 (LIKE %2 INCLUDING ALL);\n").arg(copy, table);
+                    }
+                    out[db] += QStringLiteral("\\copy %1 (%2) FROM '%3'\n").arg(copy, s.columns.join(QLatin1Char(',')), path);
                 }
-                scripts[db] += QStringLiteral("\\copy %1 (%2) FROM '%3'\n").arg(copy, s.columns.join(QLatin1Char(',')), path);
             }
         }
-        store->Close();
+        for (ConnectionPtr& c : stores)
+            c->Close();
+        for (auto it = make.cbegin(); it != make.cend(); ++it)
+            if (!pgRun(g_server + QStringLiteral(" dbname=") + it.key(), it.value()))
+                throw Error(QStringLiteral("cannot make the reference's tables"));
+        return out;
     }
-    for (auto it = scripts.cbegin(); it != scripts.cend(); ++it) {
-        const QString path = QDir(folder).filePath(it.key() + QStringLiteral(".sql"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(it.value().toUtf8());
-        f.close();
-        const double ms = psql(it.key(), {QStringLiteral("-1"), QStringLiteral("-f"), path});
-        if (ms < 0)
-            throw Error(QStringLiteral("psql \\copy failed"));
-        refMs += ms;
+    // Runs the scripts; the wall time in ms, and in `startMs` what psql's start and sign-in took
+    // of it (an empty command per database).
+    double run(const QHash<QString, QString>& scripts, double& startMs)
+    {
+        double ms = 0;
+        startMs = 0;
+        for (auto it = scripts.cbegin(); it != scripts.cend(); ++it) {
+            const QString path = QDir(folder).filePath(it.key() + QStringLiteral(".sql"));
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(it.value().toUtf8());
+            f.close();
+            const double one = psql(it.key(), {QStringLiteral("-1"), QStringLiteral("-f"), path});
+            if (one < 0)
+                throw Error(QStringLiteral("psql \\copy failed"));
+            ms += one;
+            startMs += psql(it.key(), {QStringLiteral("-c"), QString()});
+        }
+        return ms;
     }
-    std::printf("restore: %d store-days of %d bills, %lld value lines: ZEL %.0f lines/s, psql \\copy %.0f lines/s, ZEL at %.0f %% "
-                "(target at least 50 %%)\n",
-                int(storeDays.size()), bills, lines, lines / (appMs / 1000), lines / (refMs / 1000), 100 * refMs / appMs);
+};
+
+// Three rounds, each on store-days of its own: the restore and the reference side by side (the
+// order alternates by round); then, on a further set, the daily loader alone and the aggregation
+// alone, as a check of their parts in the restore. Medians.
+void benchRestore(const QStringList& stores, int days, int bills, const QString& folder)
+{
+    constexpr int kRounds = 3;
+    QVector<double> app, appLoader, appAggregation, ref, refStart, loader, aggregation;
+    qint64 lines = 0;
+    CopyReference copy;
+    copy.folder = folder;
+    fmLoadDDFile form;
+    QDate first(2024, 3, 1);
+    for (int round = 0; round < kRounds; ++round) {
+        const RestoreSet set = writeRestoreSet(stores, days, bills, first, folder + QStringLiteral("/r%1").arg(round));
+        first = first.addDays(days);
+        const RestoreSet parts = writeRestoreSet(stores, days, bills, first, folder + QStringLiteral("/p%1").arg(round));
+        first = first.addDays(days);
+        lines = set.lines;
+        const QHash<QString, QString> scripts = copy.scripts(set);
+        double start = 0;
+        RestoreTimes restored;
+        if (round % 2 == 0) {
+            restored = restoreRun(set);
+            ref << copy.run(scripts, start);
+        } else {
+            ref << copy.run(scripts, start);
+            restored = restoreRun(set);
+        }
+        app << restored.total;
+        appLoader << restored.loader;
+        appAggregation << restored.aggregation;
+        refStart << start;
+        const auto [l, a] = loaderAndAggregation(form, parts);
+        loader << l;
+        aggregation << a;
+        std::printf("  round %d: restore %.0f ms (the loader's part %.0f ms, the aggregation's %.0f ms), psql \\copy %.0f ms "
+                    "(psql's start %.0f ms); alone: loader %.0f ms, aggregation %.0f ms\n",
+                    round + 1, restored.total, restored.loader, restored.aggregation, ref.last(), start, l, a);
+    }
+    const double appMs = median(app), loaderMs = median(appLoader), aggMs = median(appAggregation), refMs = median(ref);
+    const double files = stores.size() * days;
+    std::printf("restore: %d store-days of %d bills, %lld value lines, medians of %d rounds: ZEL %.0f ms (%.0f lines/s), "
+                "psql \\copy %.0f ms (%.0f lines/s, of which psql's start %.0f ms): ZEL at %.0f %% (target at least 50 %%)\n",
+                int(files), bills, lines, kRounds, appMs, lines / (appMs / 1000), refMs, lines / (refMs / 1000),
+                median(refStart), 100 * refMs / appMs);
+    std::printf("  per file: restore %.1f ms = daily loader %.1f + aggregation %.1f + the restore's own %.1f; "
+                "alone: loader %.1f (with its commits), aggregation %.1f; psql \\copy %.1f\n",
+                appMs / files, loaderMs / files, aggMs / files, (appMs - loaderMs - aggMs) / files,
+                median(loader) / files, median(aggregation) / files, refMs / files);
 }
 
 // ---- 2. month-end clearing ------------------------------------------------------------------------

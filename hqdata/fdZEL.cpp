@@ -105,6 +105,15 @@ bool StoreConnectString(const QString& dbName, QString& connStr, QString& ErrMsg
 
 StoreConnections::StoreConnections(int capacity) : m_capacity(std::max(1, capacity)) {}
 
+int StoreConnections::configuredCapacity()
+{
+    bool ok = false;
+    const int n = gIniFile.isEmpty()
+                      ? 0
+                      : ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("StoreConnections")).trimmed().toInt(&ok);
+    return ok && n > 0 ? n : 32;
+}
+
 StoreConnections::~StoreConnections()
 {
     closeAllBut(gStoreCnn);

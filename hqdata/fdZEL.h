@@ -44,6 +44,10 @@ class StoreConnections
 {
 public:
     explicit StoreConnections(int capacity);
+    // How many store databases a run keeps open at once: the parameter file's PARAM key
+    // StoreConnections, 32 when unset or not a positive number (a server takes a limited number
+    // of connections).
+    static int configuredCapacity();
     ~StoreConnections();
     StoreConnections(const StoreConnections&) = delete;
     StoreConnections& operator=(const StoreConnections&) = delete;

@@ -1,17 +1,20 @@
 // The backup window's restore of daily files: a row of every kind, a generated store-day routed
 // across both databases and ending as a daily load of the same file leaves it, two restores of
-// one day, the reader's cases, failures that leave both databases as they were, and the date
-// quote kept.
+// one day, the reader's cases, failures that leave both databases as they were, the date quote
+// kept, and a store's connection kept for its later files of a run.
 #include "HousekeepingSite.h"
 
 #include "backup/fmDataBackup.h"
 #include "ddload/fmLoadDDFile.h"
+#include "foundation/FailPoint.h"
 #include "hqdata/bmCalcZELData.h"
 #include "platform/WinPath.h"
 #include "support/DbDump.h"
 #include "tools/lib/DDFileGen.h"
 
 #include <QLineEdit>
+#include <QScopeGuard>
+#include <QThread>
 
 using namespace zel;
 using namespace zel::test;
@@ -236,6 +239,75 @@ TEST_P(DDRestoreTest, ReaderCasesAndFailuresThatLeaveBothDatabasesAsTheyWere)
     EXPECT_FALSE(aggregated.contains(QStringLiteral("已成功"))) << aggregated.toStdString();
     EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD"), QStringLiteral("UserID = 'E'")), 1);
     EXPECT_EQ(gDateQuote, quote);
+}
+
+TEST_P(DDRestoreTest, AStoreKeepsItsConnectionAfterAFailedFileAndALostOneIsOpenedAgain)
+{
+    // One M_CHECK row (both databases) per store-day.
+    const auto storeDay = [&](const QString& store, int d) {
+        const QString day = QStringLiteral("%1").arg(d, 2, 10, QLatin1Char('0'));
+        const QString name = QStringLiteral("DD202403") + day + QLatin1Char('_') + store;
+        writeFile(name + QStringLiteral(".txt"), {QStringLiteral("TABLECSV_M_CHECK"), QStringLiteral("StoreID,OPDate"),
+                                                  QuotStr(store) + QStringLiteral(",'2024/03/") + day + QStringLiteral(" 00:00:00'")});
+        return name;
+    };
+    const QStringList names{storeDay(QStringLiteral("S1"), 1), storeDay(QStringLiteral("S1"), 2), storeDay(QStringLiteral("S1"), 3),
+                            storeDay(QStringLiteral("S2"), 3), storeDay(QStringLiteral("S1"), 4)};
+    ConnectionPtr killer;
+    if (pg()) {
+        ASSERT_TRUE(ConnectADO(site->hqConnStr(), killer));
+    }
+    // The second file's load fails after its first section; after the third file's store commit
+    // the server ends S1's connection (PostgreSQL), so the fifth file finds it lost.
+    QHash<QString, ConnectionPtr> loadedOn;
+    QString current;
+    bool cut = false;
+    gFailPointHook = [&](const char* point) {
+        const QString caption = fmDataBackup::instance().elaMsg->Caption();
+        if (qstrcmp(point, "section") == 0) {
+            for (const QString& n : names)
+                if (caption.contains(n))
+                    current = n;
+            loadedOn[current] = gStoreCnn;
+            if (current == names[1])
+                throw Error(QStringLiteral("cut short"));
+        } else if (qstrcmp(point, "committed") == 0 && current == names[2] && killer && !cut) {
+            cut = true;
+            const QString pid = valueText(gStoreCnn->OpenRecordset(QStringLiteral("SELECT pg_backend_pid()"))->value(0));
+            killer->Execute(QStringLiteral("SELECT pg_terminate_backend(") + pid + QStringLiteral(")"));
+            for (int i = 0; i < 500 && scalar(killer, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = ") + pid) != QLatin1String("0"); ++i)
+                QThread::msleep(10);
+        }
+    };
+    const auto unhook = qScopeGuard([] { gFailPointHook = nullptr; });
+
+    EXPECT_EQ(restore(names), (QStringList{QStringLiteral("轉入OK"), QStringLiteral("轉入失敗"), QStringLiteral("轉入OK"),
+                                           QStringLiteral("轉入OK"), QStringLiteral("轉入OK")}))
+        << errorLog().toStdString();
+    ASSERT_EQ(services.rec.boxes.size(), 1) << boxTexts().join('\n').toStdString();
+    EXPECT_TRUE(services.rec.boxes[0].text.contains(QStringLiteral("DD20240302_S1.txt_ERR> Line: 3, Rec: 1")))
+        << services.rec.boxes[0].text.toStdString();
+    // The store's later files load on the connection its first file opened, the failed one's
+    // rolled back; a lost one is opened again, and the log says so.
+    EXPECT_EQ(loadedOn.value(names[2]), loadedOn.value(names[0]));
+    if (pg()) {
+        EXPECT_TRUE(cut);
+        EXPECT_NE(loadedOn.value(names[4]), loadedOn.value(names[0]));
+        EXPECT_TRUE(readAnsiText(gLogFile).contains(QStringLiteral("分店資料庫連線中斷, 重新連線: S1")));
+    } else {
+        EXPECT_EQ(loadedOn.value(names[4]), loadedOn.value(names[0]));
+    }
+    for (const auto& [c, where] : {std::pair{store(0), QString()}, std::pair{hq, QStringLiteral("StoreID = 'S1'")}}) {
+        EXPECT_EQ(count(c, QStringLiteral("M_CHECK"), where), 3);
+        EXPECT_EQ(count(c, QStringLiteral("M_CHECK"), (where.isEmpty() ? QString() : where + QStringLiteral(" AND ")) +
+                                                          QStringLiteral("OPDate >= '2024/03/02 00:00:00' AND OPDate < '2024/03/03 00:00:00'")),
+                  0);
+    }
+    EXPECT_EQ(count(store(1), QStringLiteral("M_CHECK")), 1);
+    EXPECT_EQ(opDate(0), QStringLiteral("2024/03/04"));
+    // gStoreCnn stays open on the last file's store.
+    ASSERT_TRUE(gStoreCnn && gStoreCnn->isOpen());
+    EXPECT_EQ(gStoreCnn, loadedOn.value(names[4]));
 }
 
 TEST_P(DDRestoreTest, DayClearingOfTheWindow)
