@@ -104,28 +104,75 @@ void guardedStatement(Connection& cnn, const QString& sql)
 // transaction. On PostgreSQL they go to the server as one request; when one fails, the request
 // stops there and every statement runs again on its own: the deletes that ran already find
 // nothing more to delete.
-void ignoredDeletes(Connection& cnn, const QStringList& statements)
+bool deletesInOneRequest(Connection& cnn, const QStringList& statements)
 {
-    if (statements.isEmpty())
-        return;
-    if (cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && statements.size() > 1) {
-        QString script;
-        for (const QString& sql : statements)
-            script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
-                      QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
-        gSQL = statements.constLast();
-        try {
-            cnn.Execute(script);
-            return;
-        } catch (...) {
-            backToSavepoint(cnn, kStepSavepoint);
-        }
-    }
+    return cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && statements.size() > 1;
+}
+
+QString deletesRequest(const QStringList& statements)
+{
+    QString script;
+    for (const QString& sql : statements)
+        script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+                  QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
+    return script;
+}
+
+void deletesOneByOne(Connection& cnn, const QStringList& statements)
+{
     for (const QString& sql : statements)
         runStep(OnError::Ignore, QString(), [&] {
             gSQL = sql;
             guardedStatement(cnn, gSQL);
         });
+}
+
+void ignoredDeletes(Connection& cnn, const QStringList& statements)
+{
+    if (statements.isEmpty())
+        return;
+    if (deletesInOneRequest(cnn, statements)) {
+        gSQL = statements.constLast();
+        try {
+            cnn.Execute(deletesRequest(statements));
+            return;
+        } catch (...) {
+            backToSavepoint(cnn, kStepSavepoint);
+        }
+    }
+    deletesOneByOne(cnn, statements);
+}
+
+// The ignored deletes of several databases, each database's in order. Where each database takes
+// them as one request, the requests go out together and the servers work side by side; the
+// outcomes are then taken database by database, a failed request running its statements again
+// one by one, exactly as one database after the other would.
+void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, QStringList>>& work)
+{
+    bool together = work.size() > 1;
+    for (const auto& [cnn, deletes] : work)
+        together = together && deletesInOneRequest(*cnn, deletes) && cnn->pgHandle();
+    if (!together) {
+        for (const auto& [cnn, deletes] : work)
+            ignoredDeletes(*cnn, deletes);
+        return;
+    }
+    QVector<bool> sent;
+    for (const auto& [cnn, deletes] : work)
+        sent << runStep(OnError::Ignore, QString(), [&] { cnn->sendScript(deletesRequest(deletes)); });
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        Connection& cnn = *work[i].first;
+        gSQL = work[i].second.constLast();
+        try {
+            if (sent[i]) {
+                cnn.takeScriptRows();
+                continue;
+            }
+        } catch (...) {
+            backToSavepoint(cnn, kStepSavepoint);
+        }
+        deletesOneByOne(cnn, work[i].second);
+    }
 }
 
 // One line of a customer file that replaces the stored customer: the delete and the insert
@@ -692,9 +739,10 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
                 for (const QStringList& row : t->cnn->takeScriptRows())
                     t->recorded << row.value(0);
             });
-    // The deletes of each database go to the server together; their order within a database is
-    // kept, and those of one database do not depend on the other's. One database for both: the
-    // statements of the store follow those of the headquarters.
+    // The deletes of each database go to the server together, and the two databases clear at the
+    // same time: their order within a database is kept, and those of one database do not depend
+    // on the other's. One database for both: the statements of the store follow those of the
+    // headquarters.
     QVector<std::pair<Connection*, QStringList>> work;
     for (const Target& t : std::as_const(targets)) {
         const QStringList deletes = storeDayDeletes(t.hq, store, first, t.catalogue, t.recorded);
@@ -703,8 +751,7 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
         else
             work.append({t.cnn, deletes});
     }
-    for (const auto& [cnn, deletes] : work)
-        ignoredDeletes(*cnn, deletes);
+    ignoredDeletesSideBySide(work);
 }
 
 } // namespace

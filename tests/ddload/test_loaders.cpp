@@ -718,6 +718,41 @@ TEST_P(DDLoad, ClearingIgnoresFailedDeletesAndTheClosingStepFailsTheWholeDay)
     EXPECT_TRUE(FileExists(path(name.left(name.size() - 4) + QStringLiteral(".TXT"))));
 }
 
+// A database whose delete of one table is refused: its other deletes still run, and so do all
+// of the other database's, which clears at the same time.
+TEST_P(DDLoad, ClearingOfOneDatabaseGoesOnAroundARefusedDelete)
+{
+    const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
+    const QString name = day.files.first().name;
+    const long bills = rowsOf(day, QStringLiteral("OCHECK"));
+    for (const bool refusedInHq : {true, false}) {
+        SCOPED_TRACE(refusedInHq ? "refused in the headquarters" : "refused in the store");
+        tools::writeStoreDay(day, inDir);
+        ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+            << errorLog().toStdString();
+        const ConnectionPtr& refusing = refusedInHq ? hq : st;
+        refusing->Execute(refusing->kind() == DbKind::SQLite
+                              ? QStringLiteral("CREATE TRIGGER keep_bills BEFORE DELETE ON OCHECK BEGIN "
+                                               "SELECT RAISE(ABORT, 'bills are kept'); END")
+                              : QStringLiteral("CREATE FUNCTION keep_bills() RETURNS trigger LANGUAGE plpgsql AS "
+                                               "$$BEGIN RAISE EXCEPTION 'bills are kept'; END$$; "
+                                               "CREATE TRIGGER keep_bills BEFORE DELETE ON OCHECK "
+                                               "FOR EACH ROW EXECUTE FUNCTION keep_bills()"));
+        tools::writeStoreDay(day, inDir);
+        ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+            << errorLog().toStdString();
+        EXPECT_EQ(count(refusing, QStringLiteral("OCHECK")), 2 * bills);
+        EXPECT_EQ(count(refusedInHq ? st : hq, QStringLiteral("OCHECK")), bills);
+        // Tables cleared before the refused one and after it.
+        for (const ConnectionPtr& c : {hq, st})
+            for (const QString& t : {QStringLiteral("M_CHECK"), QStringLiteral("PUNCHCARD"), QStringLiteral("MATIO")})
+                EXPECT_EQ(count(c, t), rowsOf(day, t)) << t.toStdString();
+        refusing->Execute(refusing->kind() == DbKind::SQLite
+                              ? QStringLiteral("DROP TRIGGER keep_bills")
+                              : QStringLiteral("DROP TRIGGER keep_bills ON OCHECK; DROP FUNCTION keep_bills()"));
+    }
+}
+
 // ---- customer files ------------------------------------------------------------------------
 
 TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
