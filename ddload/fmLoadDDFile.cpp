@@ -176,15 +176,32 @@ void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, QStringList>>
 }
 
 // One line of a customer file that replaces the stored customer: the delete and the insert
-// (or the delete alone), each under its own savepoint, as one request.
+// (or the delete alone), each under its own savepoint, as one request (`script`), and the same
+// as parts of the statements of many lines (`deleted`, `inserted`).
 struct CustReplacement
 {
     QString script;
     QString custNo;
     bool removed = false;
+    QString deleted;  // the customer number whose stored rows go; empty: none
+    QString inserted; // the values of the insert; empty: no insert
+    QString key;      // two lines of one key may name the same stored customer
 };
 
 constexpr int kCustBatch = 100;
+
+// A customer number as far as telling lines apart: its value without quotes, blanks at its ends
+// and letter case, a number in one form. Numbers that the database would take as equal get the
+// same key (and a few that it would not, which only makes the sets smaller).
+QString custKey(const SqlValue& no)
+{
+    if (no.kind == SqlLiteralKind::Null)
+        return QString();
+    const QString value = TrimQuote(no.text.trimmed()).trimmed();
+    bool number = false;
+    const double d = value.toDouble(&number);
+    return number ? QString::number(d, 'g', 17) : value.toCaseFolded();
+}
 
 void replaceCustomer(Connection& cnn, const CustReplacement& r)
 {
@@ -204,29 +221,61 @@ void replaceCustomer(Connection& cnn, const CustReplacement& r)
     }
 }
 
-// Sends the replacements gathered so far, many lines to one request; when any of them fails,
-// the request is undone as a whole and the lines run one by one.
-void replaceCustomers(Connection& cnn, QVector<CustReplacement>& pending)
+// Lines of distinct customers as a set: the stored customers of all of them deleted in one
+// statement and the new rows inserted in another, under one savepoint. Lines of distinct
+// customers do not meet, so this leaves what the lines one by one leave, when nothing is refused.
+// When anything is, the set is undone and the lines run one by one, each reporting as ever.
+void replaceCustomerSet(Connection& cnn, const QString& columnList, const CustReplacement* lines, qsizetype n)
 {
-    if (pending.isEmpty())
-        return;
-    if (pending.size() > 1) {
+    if (n > 1) {
+        QString deleted, inserted;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!lines[i].deleted.isEmpty())
+                deleted += (deleted.isEmpty() ? QString() : QStringLiteral(", ")) + lines[i].deleted;
+            if (!lines[i].inserted.isEmpty())
+                inserted += (inserted.isEmpty() ? QStringLiteral("( ") : QStringLiteral(", ( ")) +
+                            lines[i].inserted + QStringLiteral(" )");
+        }
         QString script = QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ");
-        for (const CustReplacement& r : std::as_const(pending))
-            script += r.script + QStringLiteral("; ");
+        if (!deleted.isEmpty())
+            script += QStringLiteral("Delete from Cust where Custno IN (") + deleted + QStringLiteral("); ");
+        if (!inserted.isEmpty())
+            script += QStringLiteral("INSERT INTO CUST ( ") + columnList + QStringLiteral(" ) Values ") +
+                      inserted + QStringLiteral("; ");
         script += QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
         try {
             cnn.Execute(script);
-            pending.clear();
             return;
         } catch (...) {
             backToSavepoint(cnn, kBatchSavepoint);
         }
     }
+    for (qsizetype i = 0; i < n; ++i)
+        replaceCustomer(cnn, lines[i]);
+}
+
+// Sends the replacements gathered so far, in sets of lines of distinct customers (a line whose
+// customer an earlier line of the set names begins the next set).
+void replaceCustomers(Connection& cnn, const QString& columnList, QVector<CustReplacement>& pending)
+{
+    if (pending.isEmpty())
+        return;
     const QVector<CustReplacement> lines = std::move(pending);
     pending.clear();
-    for (const CustReplacement& r : lines)
-        replaceCustomer(cnn, r);
+    QSet<QString> keys;
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& key = lines[i].key;
+        if (key.isEmpty())
+            continue;
+        if (keys.contains(key)) {
+            replaceCustomerSet(cnn, columnList, lines.constData() + first, i - first);
+            first = i;
+            keys.clear();
+        }
+        keys.insert(key);
+    }
+    replaceCustomerSet(cnn, columnList, lines.constData() + first, lines.size() - first);
 }
 
 void rollbackQuietly(const ConnectionPtr& cnn)
@@ -1718,6 +1767,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
     // the same, as when every statement takes effect on its own.
     bool ownTrans = false;
     QVector<CustReplacement> replacements;
+    QString columnList;
     try {
         Connection& cnn = live(pCnt);
         reader.open(claimed);
@@ -1747,7 +1797,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         }
         if (posNo < 0)
             throw Error(QStringLiteral("The customer file has no CustNo column"));
-        const QString columnList = columns.join(QLatin1Char(','));
+        columnList = columns.join(QLatin1Char(','));
         long count = 0;
         int lineNo = 1;
         while (reader.readLine(line)) {
@@ -1755,19 +1805,19 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             if (lineNo % kYieldLines == 0)
                 sys().processEvents();
             if (line.isEmpty()) {
-                replaceCustomers(cnn, replacements);
+                replaceCustomers(cnn, columnList, replacements);
                 throw Error(QStringLiteral("Empty line %1").arg(lineNo));
             }
             const QStringList fields = line.split(QLatin1Char(','));
             if (fields.size() <= posNo || fields.size() <= posName) {
-                replaceCustomers(cnn, replacements);
+                replaceCustomers(cnn, columnList, replacements);
                 throw Error(QStringLiteral("Subscript out of range"), 9);
             }
             SqlValueList values;
             try {
                 values = splitDDValueLine(line, HashRule::BothEnds);
             } catch (...) {
-                replaceCustomers(cnn, replacements); // the log keeps the order of the lines
+                replaceCustomers(cnn, columnList, replacements); // the log keeps the order of the lines
                 // A line that holds no literal where a value belongs is refused like a failed insert.
                 WriteLog(QStringLiteral("無法新增客戶: ") + fields.at(posNo) + kCrLf +
                          QStringLiteral("原因: ") + kCrLf + QStringLiteral("     ") +
@@ -1782,16 +1832,19 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 cnn.transactionDepth() > 0) {
                 // Replacing: the stored customer's delete (a delete of nothing when there is none)
                 // and the insert, each under its own savepoint.
-                CustReplacement r{QString(), custNo, removed};
+                CustReplacement r{QString(), custNo, removed, QString(), QString(), QString()};
                 if (!custNo.trimmed().isEmpty()) {
                     gSQL = QStringLiteral("Delete from Cust where Custno = ") + custNo;
                     r.script = QStringLiteral("SAVEPOINT ") + kDeleteSavepoint + QStringLiteral("; ") + gSQL +
                                QStringLiteral("; RELEASE SAVEPOINT ") + kDeleteSavepoint;
+                    r.deleted = custNo;
+                    r.key = custKey(values.at(posNo));
                 }
                 if (!removed) {
+                    r.inserted = joinSqlValues(values);
                     gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("CUST") + QStringLiteral(" ( ") +
-                           columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
-                           joinSqlValues(values) + QStringLiteral(" ) ");
+                           columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + r.inserted +
+                           QStringLiteral(" ) ");
                     if (!r.script.isEmpty())
                         r.script += QStringLiteral("; ");
                     r.script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL +
@@ -1801,7 +1854,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 if (!r.script.isEmpty())
                     replacements.append(std::move(r));
                 if (replacements.size() >= kCustBatch)
-                    replaceCustomers(cnn, replacements);
+                    replaceCustomers(cnn, columnList, replacements);
                 continue;
             }
             if (!custNo.trimmed().isEmpty()) {
@@ -1833,7 +1886,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             }
             ++count;
         }
-        replaceCustomers(cnn, replacements);
+        replaceCustomers(cnn, columnList, replacements);
         if (ownTrans) {
             ownTrans = false;
             cnn.CommitTrans();
@@ -1845,7 +1898,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         // The lines read before the failure take effect, as when each ran on its own.
         try {
             if (pCnt)
-                replaceCustomers(*pCnt, replacements);
+                replaceCustomers(*pCnt, columnList, replacements);
         } catch (...) {
         }
         ErrorLog(QStringLiteral("LoadCust"));

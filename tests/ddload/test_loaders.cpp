@@ -816,6 +816,38 @@ TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
     EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V9'")), 0);
 }
 
+// Lines of one customer replace each other in file order, also among many lines sent together;
+// letter case tells customers apart as the database does, and a refused line is reported alone.
+TEST_P(DDLoad, CustomerLinesOfOneCustomerReplaceEachOtherInFileOrder)
+{
+    hq->Execute(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES ('V1', 'Old')"));
+    write(QStringLiteral("DDCD20240301_001.txt"),
+          {QStringLiteral("CustNO,CustName,BirthDate"), QStringLiteral("#V1#,#Amy#,NULL"),
+           QStringLiteral("#V2#,#Bob#,NULL"), QStringLiteral("#V1#,#Ann#,NULL"), QStringLiteral("#V2#,#X#,NULL"),
+           QStringLiteral("#V3#,#Cid#,NULL"), QStringLiteral("#v3#,#Dan#,NULL"), QStringLiteral("#V6#,#Hal#,12x"),
+           QStringLiteral("#V3#,#Fay#,NULL"), QStringLiteral("#V4#,#Eve#,#no date#"),
+           QStringLiteral("#V5#,#Gus#,NULL")});
+    long n = -1;
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240301_001.txt")),
+                               QStringLiteral("Y"), hq, n))
+        << errorLog().toStdString();
+    EXPECT_EQ(n, 9);
+    QStringList rows;
+    for (RecordsetPtr rs = hq->OpenRecordset(QStringLiteral("SELECT CustNO, CustName FROM CUST ORDER BY RNo"));
+         !rs->EOF_(); rs->MoveNext())
+        rows << valueText(rs->value(0)) + QLatin1Char(' ') + valueText(rs->value(1));
+    if (hq->kind() == DbKind::PostgreSQL) {
+        EXPECT_EQ(rows.join(QStringLiteral(", ")).toStdString(), "V1 Ann, v3 Dan, V3 Fay, V5 Gus");
+        const QString log = runLog();
+        EXPECT_EQ(log.count(QStringLiteral("無法新增客戶: ")), 2) << log.toStdString();
+        EXPECT_LT(log.indexOf(QStringLiteral("無法新增客戶: #V6#")), log.indexOf(QStringLiteral("無法新增客戶: 'V4'")))
+            << log.toStdString();
+    } else {
+        // SQLite takes any text as a date, and its CUST compares customer numbers without case.
+        EXPECT_EQ(rows.join(QStringLiteral(", ")).toStdString(), "V1 Ann, V3 Fay, V4 Eve, V5 Gus");
+    }
+}
+
 // ---- menu files ----------------------------------------------------------------------------
 
 TEST_P(DDLoad, MenuFileReplacesTablesAsOneUnit)
