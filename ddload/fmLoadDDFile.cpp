@@ -33,6 +33,7 @@
 #include <array>
 #include <exception>
 #include <tuple>
+#include <utility>
 
 namespace zel {
 
@@ -1666,6 +1667,12 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
     StoreDayLoad load(*this, pvFileName, pvStoreID, pvTxnDate, GetFileNameNoExt(claimed));
     const bool oneDb = load.hq == load.store;
     m_tkMarks.clear();
+    // The store's closing, when it goes out ahead of the headquarters' last work: sent and not yet
+    // taken, or the refusal of the store's last batch, kept (with its statement) for where it
+    // would be found otherwise.
+    bool closingSent = false;
+    std::exception_ptr storeRefusal;
+    QString refusalSql;
     try {
         Connection& hq = live(load.hq);
         Connection& store = live(load.store);
@@ -1684,11 +1691,39 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         load.readAll(reader);
         if (!load.sawSection)
             throw Error(QStringLiteral("The file has no section line"));
+        const QString closing = QStringLiteral("Update xxParam set ParamValue = ") + QuotVar(opDate).toString() +
+                                QStringLiteral(" Where ParamID = 'OPDATE' ");
+        // A file whose last section is the headquarters' alone (the tickets) has sent every row of
+        // the store: the store settles its last batch and sets its operating date while the
+        // headquarters finishes, instead of waiting for it. Everything else keeps its order; a
+        // refusal of the store's batch is reported after the headquarters' work, where it is
+        // found otherwise.
+        if (!oneDb && !load.storeBatch && store.pgHandle()) {
+            const QString before = gSQL;
+            try {
+                StoreDayLoad::settle(load.storeSent);
+            } catch (...) {
+                storeRefusal = std::current_exception();
+                refusalSql = gSQL;
+            }
+            gSQL = before;
+            if (!storeRefusal)
+                closingSent = runStep(OnError::Ignore, QString(), [&] { store.sendScript(closing); });
+        }
         load.endSection();
+        load.settleHq();
+        if (storeRefusal) {
+            gSQL = refusalSql;
+            std::rethrow_exception(std::exchange(storeRefusal, nullptr));
+        }
         load.settleAll();
-        gSQL = QStringLiteral("Update xxParam set ParamValue = ") + QuotVar(opDate).toString() +
-               QStringLiteral(" Where ParamID = 'OPDATE' ");
-        store.Execute(gSQL);
+        gSQL = closing;
+        if (closingSent) {
+            closingSent = false;
+            store.takeScriptRows();
+        } else {
+            store.Execute(gSQL);
+        }
         // What the caller books with the load (the audit rows, the aggregation) is committed
         // with it or not at all.
         if (whileOpen)
@@ -1709,6 +1744,11 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         for (TableTextBatch* batch : {load.hqSent.batch.get(), load.storeSent.batch.get(), load.hqBatch.get(),
                                       load.storeBatch.get()}) {
             try {
+                if (storeRefusal && batch == load.storeSent.batch.get()) {
+                    // The store's last batch was refused already, ahead of what failed here.
+                    gSQL = refusalSql;
+                    std::rethrow_exception(std::exchange(storeRefusal, nullptr));
+                }
                 if (batch)
                     batch->finish();
             } catch (...) {
@@ -1716,6 +1756,9 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
                     earlier = std::current_exception();
             }
         }
+        // The store's closing still on its way is taken before the store rolls back.
+        if (closingSent)
+            runStep(OnError::Ignore, QString(), [&] { load.store->takeScriptRows(); });
         load.failedRow(load.lineNo, load.recNo);
         rollbackQuietly(load.store);
         rollbackQuietly(load.hq);

@@ -753,6 +753,58 @@ TEST_P(DDLoad, ClearingOfOneDatabaseGoesOnAroundARefusedDelete)
     }
 }
 
+// The store settles its last rows and sets its operating date while the headquarters merges the
+// file's tickets: a failure on either side is still the one reported, with its line, nothing of
+// the day stays, and both connections take the next file.
+TEST_P(DDLoad, AFailureWhileTheStoreClosesAheadOfTheTicketsIsReportedAsEver)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite stores any text in a date column";
+    const QStringList tickets = {QStringLiteral("TABLECSV_TK_I"),
+                                 QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark")};
+    const QString goodTicket = QStringLiteral("'5','GIFT','001',#2024/03/01#,,,''");
+    const auto bills = [](const QString& second) {
+        return QStringList{QStringLiteral("TABLECSV_ORDERH"), QStringLiteral("StoreID,CheckNo,OPDate"),
+                           QStringLiteral("'001','C1',#2024/03/01#"), second};
+    };
+    const QString goodBill = QStringLiteral("'001','C2',#2024/03/01#");
+    st->Execute(QStringLiteral("UPDATE xxParam SET ParamValue = '2000/01/01' WHERE ParamID = 'OPDATE'"));
+    const QString opDate = snapshot().last();
+    struct Case
+    {
+        const char* what;
+        QStringList lines;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"the store refuses its last rows",
+         bills(QStringLiteral("'001','") + QString(40, QLatin1Char('C')) + QStringLiteral("',#2024/03/01#")) +
+             tickets + QStringList{goodTicket},
+         "_ERR> Line: 4, Rec: 2"},
+        {"the headquarters refuses a ticket", bills(goodBill) + tickets + QStringList{QStringLiteral("'6','GIFT','001','no date',,,''")},
+         "_ERR> Line: 7, Rec: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(gErrFile);
+        write(QStringLiteral("DD20240301_001.txt"), c.lines);
+        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                           QStringLiteral("2024/03/01")));
+        EXPECT_TRUE(errorLog().contains(QLatin1String(c.where))) << errorLog().toStdString();
+        EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 0);
+        EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
+        EXPECT_EQ(snapshot().last(), opDate);
+    }
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240301_001.txt"), bills(goodBill) + tickets + QStringList{goodTicket});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 1);
+    EXPECT_TRUE(snapshot().last().endsWith(DBDateDisp(QDateTime::currentDateTime()))) << snapshot().last().toStdString();
+}
+
 // ---- customer files ------------------------------------------------------------------------
 
 TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
