@@ -33,6 +33,7 @@
 #include <array>
 #include <exception>
 #include <tuple>
+#include <utility>
 
 namespace zel {
 
@@ -104,23 +105,22 @@ void guardedStatement(Connection& cnn, const QString& sql)
 // transaction. On PostgreSQL they go to the server as one request; when one fails, the request
 // stops there and every statement runs again on its own: the deletes that ran already find
 // nothing more to delete.
-void ignoredDeletes(Connection& cnn, const QStringList& statements)
+bool deletesInOneRequest(Connection& cnn, const QStringList& statements)
 {
-    if (statements.isEmpty())
-        return;
-    if (cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && statements.size() > 1) {
-        QString script;
-        for (const QString& sql : statements)
-            script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
-                      QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
-        gSQL = statements.constLast();
-        try {
-            cnn.Execute(script);
-            return;
-        } catch (...) {
-            backToSavepoint(cnn, kStepSavepoint);
-        }
-    }
+    return cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && statements.size() > 1;
+}
+
+QString deletesRequest(const QStringList& statements)
+{
+    QString script;
+    for (const QString& sql : statements)
+        script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+                  QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
+    return script;
+}
+
+void deletesOneByOne(Connection& cnn, const QStringList& statements)
+{
     for (const QString& sql : statements)
         runStep(OnError::Ignore, QString(), [&] {
             gSQL = sql;
@@ -128,16 +128,81 @@ void ignoredDeletes(Connection& cnn, const QStringList& statements)
         });
 }
 
+void ignoredDeletes(Connection& cnn, const QStringList& statements)
+{
+    if (statements.isEmpty())
+        return;
+    if (deletesInOneRequest(cnn, statements)) {
+        gSQL = statements.constLast();
+        try {
+            cnn.Execute(deletesRequest(statements));
+            return;
+        } catch (...) {
+            backToSavepoint(cnn, kStepSavepoint);
+        }
+    }
+    deletesOneByOne(cnn, statements);
+}
+
+// The ignored deletes of several databases, each database's in order. Where each database takes
+// them as one request, the requests go out together and the servers work side by side; the
+// outcomes are then taken database by database, a failed request running its statements again
+// one by one, exactly as one database after the other would.
+void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, QStringList>>& work)
+{
+    bool together = work.size() > 1;
+    for (const auto& [cnn, deletes] : work)
+        together = together && deletesInOneRequest(*cnn, deletes) && cnn->pgHandle();
+    if (!together) {
+        for (const auto& [cnn, deletes] : work)
+            ignoredDeletes(*cnn, deletes);
+        return;
+    }
+    QVector<bool> sent;
+    for (const auto& [cnn, deletes] : work)
+        sent << runStep(OnError::Ignore, QString(), [&] { cnn->sendScript(deletesRequest(deletes)); });
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        Connection& cnn = *work[i].first;
+        gSQL = work[i].second.constLast();
+        try {
+            if (sent[i]) {
+                cnn.takeScriptRows();
+                continue;
+            }
+        } catch (...) {
+            backToSavepoint(cnn, kStepSavepoint);
+        }
+        deletesOneByOne(cnn, work[i].second);
+    }
+}
+
 // One line of a customer file that replaces the stored customer: the delete and the insert
-// (or the delete alone), each under its own savepoint, as one request.
+// (or the delete alone), each under its own savepoint, as one request (`script`), and the same
+// as parts of the statements of many lines (`deleted`, `inserted`).
 struct CustReplacement
 {
     QString script;
     QString custNo;
     bool removed = false;
+    QString deleted;  // the customer number whose stored rows go; empty: none
+    QString inserted; // the values of the insert; empty: no insert
+    QString key;      // two lines of one key may name the same stored customer
 };
 
 constexpr int kCustBatch = 100;
+
+// A customer number as far as telling lines apart: its value without quotes, blanks at its ends
+// and letter case, a number in one form. Numbers that the database would take as equal get the
+// same key (and a few that it would not, which only makes the sets smaller).
+QString custKey(const SqlValue& no)
+{
+    if (no.kind == SqlLiteralKind::Null)
+        return QString();
+    const QString value = TrimQuote(no.text.trimmed()).trimmed();
+    bool number = false;
+    const double d = value.toDouble(&number);
+    return number ? QString::number(d, 'g', 17) : value.toCaseFolded();
+}
 
 void replaceCustomer(Connection& cnn, const CustReplacement& r)
 {
@@ -157,29 +222,61 @@ void replaceCustomer(Connection& cnn, const CustReplacement& r)
     }
 }
 
-// Sends the replacements gathered so far, many lines to one request; when any of them fails,
-// the request is undone as a whole and the lines run one by one.
-void replaceCustomers(Connection& cnn, QVector<CustReplacement>& pending)
+// Lines of distinct customers as a set: the stored customers of all of them deleted in one
+// statement and the new rows inserted in another, under one savepoint. Lines of distinct
+// customers do not meet, so this leaves what the lines one by one leave, when nothing is refused.
+// When anything is, the set is undone and the lines run one by one, each reporting as ever.
+void replaceCustomerSet(Connection& cnn, const QString& columnList, const CustReplacement* lines, qsizetype n)
 {
-    if (pending.isEmpty())
-        return;
-    if (pending.size() > 1) {
+    if (n > 1) {
+        QString deleted, inserted;
+        for (qsizetype i = 0; i < n; ++i) {
+            if (!lines[i].deleted.isEmpty())
+                deleted += (deleted.isEmpty() ? QString() : QStringLiteral(", ")) + lines[i].deleted;
+            if (!lines[i].inserted.isEmpty())
+                inserted += (inserted.isEmpty() ? QStringLiteral("( ") : QStringLiteral(", ( ")) +
+                            lines[i].inserted + QStringLiteral(" )");
+        }
         QString script = QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ");
-        for (const CustReplacement& r : std::as_const(pending))
-            script += r.script + QStringLiteral("; ");
+        if (!deleted.isEmpty())
+            script += QStringLiteral("Delete from Cust where Custno IN (") + deleted + QStringLiteral("); ");
+        if (!inserted.isEmpty())
+            script += QStringLiteral("INSERT INTO CUST ( ") + columnList + QStringLiteral(" ) Values ") +
+                      inserted + QStringLiteral("; ");
         script += QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
         try {
             cnn.Execute(script);
-            pending.clear();
             return;
         } catch (...) {
             backToSavepoint(cnn, kBatchSavepoint);
         }
     }
+    for (qsizetype i = 0; i < n; ++i)
+        replaceCustomer(cnn, lines[i]);
+}
+
+// Sends the replacements gathered so far, in sets of lines of distinct customers (a line whose
+// customer an earlier line of the set names begins the next set).
+void replaceCustomers(Connection& cnn, const QString& columnList, QVector<CustReplacement>& pending)
+{
+    if (pending.isEmpty())
+        return;
     const QVector<CustReplacement> lines = std::move(pending);
     pending.clear();
-    for (const CustReplacement& r : lines)
-        replaceCustomer(cnn, r);
+    QSet<QString> keys;
+    qsizetype first = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& key = lines[i].key;
+        if (key.isEmpty())
+            continue;
+        if (keys.contains(key)) {
+            replaceCustomerSet(cnn, columnList, lines.constData() + first, i - first);
+            first = i;
+            keys.clear();
+        }
+        keys.insert(key);
+    }
+    replaceCustomerSet(cnn, columnList, lines.constData() + first, lines.size() - first);
 }
 
 void rollbackQuietly(const ConnectionPtr& cnn)
@@ -692,9 +789,10 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
                 for (const QStringList& row : t->cnn->takeScriptRows())
                     t->recorded << row.value(0);
             });
-    // The deletes of each database go to the server together; their order within a database is
-    // kept, and those of one database do not depend on the other's. One database for both: the
-    // statements of the store follow those of the headquarters.
+    // The deletes of each database go to the server together, and the two databases clear at the
+    // same time: their order within a database is kept, and those of one database do not depend
+    // on the other's. One database for both: the statements of the store follow those of the
+    // headquarters.
     QVector<std::pair<Connection*, QStringList>> work;
     for (const Target& t : std::as_const(targets)) {
         const QStringList deletes = storeDayDeletes(t.hq, store, first, t.catalogue, t.recorded);
@@ -703,8 +801,7 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
         else
             work.append({t.cnn, deletes});
     }
-    for (const auto& [cnn, deletes] : work)
-        ignoredDeletes(*cnn, deletes);
+    ignoredDeletesSideBySide(work);
 }
 
 } // namespace
@@ -1684,6 +1781,12 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
     StoreDayLoad load(*this, pvFileName, pvStoreID, pvTxnDate, GetFileNameNoExt(claimed));
     const bool oneDb = load.hq == load.store;
     m_tkMarks.clear();
+    // The store's closing, when it goes out ahead of the headquarters' last work: sent and not yet
+    // taken, or the refusal of the store's last batch, kept (with its statement) for where it
+    // would be found otherwise.
+    bool closingSent = false;
+    std::exception_ptr storeRefusal;
+    QString refusalSql;
     try {
         Connection& hq = live(load.hq);
         Connection& store = live(load.store);
@@ -1702,11 +1805,40 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         load.readAll(reader);
         if (!load.sawSection)
             throw Error(QStringLiteral("The file has no section line"));
+        const QString closing = QStringLiteral("Update xxParam set ParamValue = ") + QuotVar(opDate).toString() +
+                                QStringLiteral(" Where ParamID = 'OPDATE' ");
+        // A file whose last section is the headquarters' alone (the tickets) has sent every row of
+        // the store: the store settles its last batch and sets its operating date while the
+        // headquarters finishes, instead of waiting for it. Everything else keeps its order; a
+        // refusal of the store's batch is reported after the headquarters' work, where it is
+        // found otherwise.
+        if (!oneDb && !load.storeBatch && store.pgHandle()) {
+            const QString before = gSQL;
+            try {
+                // Its last COPY and what is gathered for it (sent when the tickets began).
+                load.settleStore();
+            } catch (...) {
+                storeRefusal = std::current_exception();
+                refusalSql = gSQL;
+            }
+            gSQL = before;
+            if (!storeRefusal)
+                closingSent = runStep(OnError::Ignore, QString(), [&] { store.sendScript(closing); });
+        }
         load.endSection();
+        load.settleHq();
+        if (storeRefusal) {
+            gSQL = refusalSql;
+            std::rethrow_exception(std::exchange(storeRefusal, nullptr));
+        }
         load.settleAll();
-        gSQL = QStringLiteral("Update xxParam set ParamValue = ") + QuotVar(opDate).toString() +
-               QStringLiteral(" Where ParamID = 'OPDATE' ");
-        store.Execute(gSQL);
+        gSQL = closing;
+        if (closingSent) {
+            closingSent = false;
+            store.takeScriptRows();
+        } else {
+            store.Execute(gSQL);
+        }
         // What the caller books with the load (the audit rows, the aggregation) is committed
         // with it or not at all.
         if (whileOpen)
@@ -1724,9 +1856,16 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         // A batch still on its way may have been refused before the failure found here: that
         // refusal is the one reported. A row refused by a batch names its own line.
         std::exception_ptr earlier;
-        for (TableTextBatch* batch : {load.hqSent.batch.get(), load.storeSent.batch.get(), load.hqBatch.get(),
-                                      load.storeBatch.get()}) {
+        const std::array<TableTextBatch*, 4> batches = {load.hqSent.batch.get(), load.storeSent.batch.get(),
+                                                          load.hqBatch.get(), load.storeBatch.get()};
+        for (std::size_t i = 0; i < batches.size(); ++i) {
+            TableTextBatch* batch = batches[i];
             try {
+                if (storeRefusal && i == 1) {
+                    // The store's last batch was refused already, ahead of what failed here.
+                    gSQL = refusalSql;
+                    std::rethrow_exception(std::exchange(storeRefusal, nullptr));
+                }
                 if (batch)
                     batch->finish();
             } catch (...) {
@@ -1734,6 +1873,9 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
                     earlier = std::current_exception();
             }
         }
+        // The store's closing still on its way is taken before the store rolls back.
+        if (closingSent)
+            runStep(OnError::Ignore, QString(), [&] { load.store->takeScriptRows(); });
         load.finishGathers(earlier);
         load.failedRow(load.lineNo, load.recNo);
         rollbackQuietly(load.store);
@@ -1786,6 +1928,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
     // the same, as when every statement takes effect on its own.
     bool ownTrans = false;
     QVector<CustReplacement> replacements;
+    QString columnList;
     try {
         Connection& cnn = live(pCnt);
         reader.open(claimed);
@@ -1815,7 +1958,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         }
         if (posNo < 0)
             throw Error(QStringLiteral("The customer file has no CustNo column"));
-        const QString columnList = columns.join(QLatin1Char(','));
+        columnList = columns.join(QLatin1Char(','));
         long count = 0;
         int lineNo = 1;
         while (reader.readLine(line)) {
@@ -1823,19 +1966,19 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             if (lineNo % kYieldLines == 0)
                 sys().processEvents();
             if (line.isEmpty()) {
-                replaceCustomers(cnn, replacements);
+                replaceCustomers(cnn, columnList, replacements);
                 throw Error(QStringLiteral("Empty line %1").arg(lineNo));
             }
             const QStringList fields = line.split(QLatin1Char(','));
             if (fields.size() <= posNo || fields.size() <= posName) {
-                replaceCustomers(cnn, replacements);
+                replaceCustomers(cnn, columnList, replacements);
                 throw Error(QStringLiteral("Subscript out of range"), 9);
             }
             SqlValueList values;
             try {
                 values = splitDDValueLine(line, HashRule::BothEnds);
             } catch (...) {
-                replaceCustomers(cnn, replacements); // the log keeps the order of the lines
+                replaceCustomers(cnn, columnList, replacements); // the log keeps the order of the lines
                 // A line that holds no literal where a value belongs is refused like a failed insert.
                 WriteLog(QStringLiteral("無法新增客戶: ") + fields.at(posNo) + kCrLf +
                          QStringLiteral("原因: ") + kCrLf + QStringLiteral("     ") +
@@ -1850,16 +1993,19 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 cnn.transactionDepth() > 0) {
                 // Replacing: the stored customer's delete (a delete of nothing when there is none)
                 // and the insert, each under its own savepoint.
-                CustReplacement r{QString(), custNo, removed};
+                CustReplacement r{QString(), custNo, removed, QString(), QString(), QString()};
                 if (!custNo.trimmed().isEmpty()) {
                     gSQL = QStringLiteral("Delete from Cust where Custno = ") + custNo;
                     r.script = QStringLiteral("SAVEPOINT ") + kDeleteSavepoint + QStringLiteral("; ") + gSQL +
                                QStringLiteral("; RELEASE SAVEPOINT ") + kDeleteSavepoint;
+                    r.deleted = custNo;
+                    r.key = custKey(values.at(posNo));
                 }
                 if (!removed) {
+                    r.inserted = joinSqlValues(values);
                     gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("CUST") + QStringLiteral(" ( ") +
-                           columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") +
-                           joinSqlValues(values) + QStringLiteral(" ) ");
+                           columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + r.inserted +
+                           QStringLiteral(" ) ");
                     if (!r.script.isEmpty())
                         r.script += QStringLiteral("; ");
                     r.script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + gSQL +
@@ -1869,7 +2015,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 if (!r.script.isEmpty())
                     replacements.append(std::move(r));
                 if (replacements.size() >= kCustBatch)
-                    replaceCustomers(cnn, replacements);
+                    replaceCustomers(cnn, columnList, replacements);
                 continue;
             }
             if (!custNo.trimmed().isEmpty()) {
@@ -1901,7 +2047,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             }
             ++count;
         }
-        replaceCustomers(cnn, replacements);
+        replaceCustomers(cnn, columnList, replacements);
         if (ownTrans) {
             ownTrans = false;
             cnn.CommitTrans();
@@ -1913,7 +2059,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         // The lines read before the failure take effect, as when each ran on its own.
         try {
             if (pCnt)
-                replaceCustomers(*pCnt, replacements);
+                replaceCustomers(*pCnt, columnList, replacements);
         } catch (...) {
         }
         ErrorLog(QStringLiteral("LoadCust"));

@@ -736,6 +736,93 @@ TEST_P(DDLoad, ClearingIgnoresFailedDeletesAndTheClosingStepFailsTheWholeDay)
     EXPECT_TRUE(FileExists(path(name.left(name.size() - 4) + QStringLiteral(".TXT"))));
 }
 
+// A database whose delete of one table is refused: its other deletes still run, and so do all
+// of the other database's, which clears at the same time.
+TEST_P(DDLoad, ClearingOfOneDatabaseGoesOnAroundARefusedDelete)
+{
+    const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
+    const QString name = day.files.first().name;
+    const long bills = rowsOf(day, QStringLiteral("OCHECK"));
+    for (const bool refusedInHq : {true, false}) {
+        SCOPED_TRACE(refusedInHq ? "refused in the headquarters" : "refused in the store");
+        tools::writeStoreDay(day, inDir);
+        ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+            << errorLog().toStdString();
+        const ConnectionPtr& refusing = refusedInHq ? hq : st;
+        refusing->Execute(refusing->kind() == DbKind::SQLite
+                              ? QStringLiteral("CREATE TRIGGER keep_bills BEFORE DELETE ON OCHECK BEGIN "
+                                               "SELECT RAISE(ABORT, 'bills are kept'); END")
+                              : QStringLiteral("CREATE FUNCTION keep_bills() RETURNS trigger LANGUAGE plpgsql AS "
+                                               "$$BEGIN RAISE EXCEPTION 'bills are kept'; END$$; "
+                                               "CREATE TRIGGER keep_bills BEFORE DELETE ON OCHECK "
+                                               "FOR EACH ROW EXECUTE FUNCTION keep_bills()"));
+        tools::writeStoreDay(day, inDir);
+        ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+            << errorLog().toStdString();
+        EXPECT_EQ(count(refusing, QStringLiteral("OCHECK")), 2 * bills);
+        EXPECT_EQ(count(refusedInHq ? st : hq, QStringLiteral("OCHECK")), bills);
+        // Tables cleared before the refused one and after it.
+        for (const ConnectionPtr& c : {hq, st})
+            for (const QString& t : {QStringLiteral("M_CHECK"), QStringLiteral("PUNCHCARD"), QStringLiteral("MATIO")})
+                EXPECT_EQ(count(c, t), rowsOf(day, t)) << t.toStdString();
+        refusing->Execute(refusing->kind() == DbKind::SQLite
+                              ? QStringLiteral("DROP TRIGGER keep_bills")
+                              : QStringLiteral("DROP TRIGGER keep_bills ON OCHECK; DROP FUNCTION keep_bills()"));
+    }
+}
+
+// The store settles its last rows and sets its operating date while the headquarters merges the
+// file's tickets: a failure on either side is still the one reported, with its line, nothing of
+// the day stays, and both connections take the next file.
+TEST_P(DDLoad, AFailureWhileTheStoreClosesAheadOfTheTicketsIsReportedAsEver)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "SQLite stores any text in a date column";
+    const QStringList tickets = {QStringLiteral("TABLECSV_TK_I"),
+                                 QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark")};
+    const QString goodTicket = QStringLiteral("'5','GIFT','001',#2024/03/01#,,,''");
+    const auto bills = [](const QString& second) {
+        return QStringList{QStringLiteral("TABLECSV_ORDERH"), QStringLiteral("StoreID,CheckNo,OPDate"),
+                           QStringLiteral("'001','C1',#2024/03/01#"), second};
+    };
+    const QString goodBill = QStringLiteral("'001','C2',#2024/03/01#");
+    st->Execute(QStringLiteral("UPDATE xxParam SET ParamValue = '2000/01/01' WHERE ParamID = 'OPDATE'"));
+    const QString opDate = snapshot().last();
+    struct Case
+    {
+        const char* what;
+        QStringList lines;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"the store refuses its last rows",
+         bills(QStringLiteral("'001','") + QString(40, QLatin1Char('C')) + QStringLiteral("',#2024/03/01#")) +
+             tickets + QStringList{goodTicket},
+         "_ERR> Line: 4, Rec: 2"},
+        {"the headquarters refuses a ticket", bills(goodBill) + tickets + QStringList{QStringLiteral("'6','GIFT','001','no date',,,''")},
+         "_ERR> Line: 7, Rec: 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(gErrFile);
+        write(QStringLiteral("DD20240301_001.txt"), c.lines);
+        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                           QStringLiteral("2024/03/01")));
+        EXPECT_TRUE(errorLog().contains(QLatin1String(c.where))) << errorLog().toStdString();
+        EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 0);
+        EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
+        EXPECT_EQ(snapshot().last(), opDate);
+    }
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240301_001.txt"), bills(goodBill) + tickets + QStringList{goodTicket});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 1);
+    EXPECT_TRUE(snapshot().last().endsWith(DBDateDisp(QDateTime::currentDateTime()))) << snapshot().last().toStdString();
+}
+
 // ---- customer files ------------------------------------------------------------------------
 
 TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
@@ -797,6 +884,38 @@ TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
     EXPECT_FALSE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240304_001.txt")),
                                 QStringLiteral("Y"), hq, n));
     EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V9'")), 0);
+}
+
+// Lines of one customer replace each other in file order, also among many lines sent together;
+// letter case tells customers apart as the database does, and a refused line is reported alone.
+TEST_P(DDLoad, CustomerLinesOfOneCustomerReplaceEachOtherInFileOrder)
+{
+    hq->Execute(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES ('V1', 'Old')"));
+    write(QStringLiteral("DDCD20240301_001.txt"),
+          {QStringLiteral("CustNO,CustName,BirthDate"), QStringLiteral("#V1#,#Amy#,NULL"),
+           QStringLiteral("#V2#,#Bob#,NULL"), QStringLiteral("#V1#,#Ann#,NULL"), QStringLiteral("#V2#,#X#,NULL"),
+           QStringLiteral("#V3#,#Cid#,NULL"), QStringLiteral("#v3#,#Dan#,NULL"), QStringLiteral("#V6#,#Hal#,12x"),
+           QStringLiteral("#V3#,#Fay#,NULL"), QStringLiteral("#V4#,#Eve#,#no date#"),
+           QStringLiteral("#V5#,#Gus#,NULL")});
+    long n = -1;
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240301_001.txt")),
+                               QStringLiteral("Y"), hq, n))
+        << errorLog().toStdString();
+    EXPECT_EQ(n, 9);
+    QStringList rows;
+    for (RecordsetPtr rs = hq->OpenRecordset(QStringLiteral("SELECT CustNO, CustName FROM CUST ORDER BY RNo"));
+         !rs->EOF_(); rs->MoveNext())
+        rows << valueText(rs->value(0)) + QLatin1Char(' ') + valueText(rs->value(1));
+    if (hq->kind() == DbKind::PostgreSQL) {
+        EXPECT_EQ(rows.join(QStringLiteral(", ")).toStdString(), "V1 Ann, v3 Dan, V3 Fay, V5 Gus");
+        const QString log = runLog();
+        EXPECT_EQ(log.count(QStringLiteral("無法新增客戶: ")), 2) << log.toStdString();
+        EXPECT_LT(log.indexOf(QStringLiteral("無法新增客戶: #V6#")), log.indexOf(QStringLiteral("無法新增客戶: 'V4'")))
+            << log.toStdString();
+    } else {
+        // SQLite takes any text as a date, and its CUST compares customer numbers without case.
+        EXPECT_EQ(rows.join(QStringLiteral(", ")).toStdString(), "V1 Ann, V3 Fay, V4 Eve, V5 Gus");
+    }
 }
 
 // ---- menu files ----------------------------------------------------------------------------
