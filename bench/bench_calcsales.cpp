@@ -9,7 +9,8 @@
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_calcsales [days] [bills...]
 // days: store-days measured per size (default 3, after one warm-up day); bills: bills per
 // store-day, one size each (default 260 915 2870 14360: about 1k, 3.5k, 11k and 55k bill lines).
-// With BENCH_TRACE set, the store queries of each timed run are run once more and timed one by one.
+// With BENCH_TRACE set, the store queries of each timed run are run once more and timed one by one
+// (with BENCH_EXPLAIN also, the plan of the store-day's combined statement).
 // The store-days come from the store daily file generator (tools/lib/DDFileGen.h, fixed seed); the
 // benchmark makes its own headquarters and store databases from sql/ and drops them at the end.
 #include "BenchPg.h"
@@ -305,6 +306,12 @@ int main(int argc, char** argv)
                         qt.start();
                         store->OpenRecordset(q);
                         std::printf("  %7.1f ms  %s\n", qt.nsecsElapsed() / 1e6, qPrintable(q.left(100)));
+                        if (q.startsWith(QLatin1String("WITH")) &&
+                            qEnvironmentVariableIsSet("BENCH_EXPLAIN")) {
+                            RecordsetPtr e = store->OpenRecordset(QStringLiteral("EXPLAIN ANALYZE ") + q);
+                            for (; !e->EOF_(); e->MoveNext())
+                                std::printf("%s\n", qPrintable(e->value(0).toString()));
+                        }
                     }
                 if (!ok)
                     throw Error(QStringLiteral("CalcSales failed: ") + msg);

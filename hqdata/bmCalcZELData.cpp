@@ -96,6 +96,22 @@ bool dbTextEquals(const QVariant& stored, const QString& probe)
     return true;
 }
 
+// The form of a text under which dbTextEquals finds it equal to another: the same key for texts
+// the store database compares as equal.
+QString dbTextKey(QString s)
+{
+    const DbKind kind = ctx().storeCnn ? ctx().storeCnn->kind() : DbKind::PostgreSQL;
+    if (kind == DbKind::PostgreSQL)
+        return s;
+    if (kind == DbKind::SqlServer)
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+    for (QChar& c : s)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return s;
+}
+
 QString opDateSql()
 {
     return QuotDate(ctx().opDate);
@@ -164,6 +180,32 @@ void execHq(const QString& sql)
     gSQL = sql;
     ++calcCounters().hqStatements;
     hqCnn().Execute(sql);
+}
+
+// A statement on the headquarters database under a savepoint of its own when a transaction is
+// open, so that its failure (passed on) leaves the transaction usable. On PostgreSQL the
+// savepoint, the statement and its release go to the server in one request.
+void execHqGuarded(const QString& savepoint, const QString& sql)
+{
+    Connection& cnn = hqCnn();
+    if (cnn.kind() != DbKind::PostgreSQL || cnn.transactionDepth() == 0) {
+        underSavepoint(cnn, savepoint, [&] { execHq(sql); });
+        return;
+    }
+    gSQL = sql;
+    calcCounters().hqStatements += 3;
+    try {
+        cnn.scriptRows(QStringLiteral("SAVEPOINT ") + savepoint + QStringLiteral(" ; ") + sql +
+                       QStringLiteral(" ; RELEASE SAVEPOINT ") + savepoint);
+    } catch (...) {
+        try {
+            cnn.RollbackToSavepoint(savepoint);
+            cnn.ReleaseSavepoint(savepoint);
+            calcCounters().hqStatements += 2;
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 // ---- the store's code tables, read once per aggregation -------------------------------------------
@@ -259,12 +301,7 @@ void writeOne(SumTable t, Record& rec)
 bool runBatch(const QString& sql)
 {
     try {
-        Connection& cnn = hqCnn();
-        underSavepoint(cnn, QStringLiteral("calc_rows"), [&] {
-            gSQL = sql;
-            ++calcCounters().hqStatements;
-            cnn.Execute(sql);
-        });
+        execHqGuarded(QStringLiteral("calc_rows"), sql);
         return true;
     } catch (...) {
         return false;
@@ -471,15 +508,16 @@ public:
         for (int r = 0; r < m_rows.size(); ++r)
             m_rows[r] = r;
     }
-    ResultRows(const Recordset& rs, QVector<int> rows, QString prefix)
-        : m_rs(&rs), m_rows(std::move(rows)), m_prefix(std::move(prefix))
+    // A part: its columns' names map onto the result's columns.
+    ResultRows(const Recordset& rs, QVector<int> rows, const QHash<QString, QString>* names)
+        : m_rs(&rs), m_rows(std::move(rows)), m_names(names)
     {
     }
     int size() const { return int(m_rows.size()); }
     bool isEmpty() const { return m_rows.isEmpty(); }
     int column(const QString& name) const
     {
-        const int at = m_rs->fieldIndex(m_prefix + name);
+        const int at = m_rs->fieldIndex(m_names ? m_names->value(name.toLower()) : name);
         if (at < 0)
             throw DbError(
                 QStringLiteral("Item cannot be found in the collection corresponding to the requested "
@@ -495,7 +533,7 @@ private:
     std::shared_ptr<Recordset> m_own;
     const Recordset* m_rs = nullptr;
     QVector<int> m_rows;
-    QString m_prefix;
+    const QHash<QString, QString>* m_names = nullptr;
 };
 
 ResultRows queryStore(const QString& sql)
@@ -542,9 +580,11 @@ struct DayRead
 {
     bool active = false;
     std::optional<QVector<Window>> windows;
-    RecordsetPtr results[3]; // bills, items, orders
+    RecordsetPtr results[1];
     const Recordset* source[pPartCount] = {};
     QVector<int> rows[pPartCount];
+    // Per part, the result column of each of its columns (by lower-case name).
+    QHash<QString, QString> names[pPartCount];
     // The window PackRPTTime works on (its index in windows), -1 outside it.
     int window = -1;
 
@@ -552,7 +592,7 @@ struct DayRead
     {
         if (!active || !source[p])
             return std::nullopt;
-        return ResultRows(*source[p], rows[p], QStringLiteral("p%1_").arg(int(p)));
+        return ResultRows(*source[p], rows[p], &names[p]);
     }
     bool has(std::initializer_list<DayPart> parts) const
     {
@@ -579,46 +619,68 @@ struct DayBranch
     QVector<Col> columns;
     QString where;
     QString groupBy;
+    QString from;
 };
 
 // The NULL of a column in the branches that do not give it. PostgreSQL settles the type of an
 // untyped NULL on two branches already (as text), so there it is typed: the group keys are texts
 // and every figure a number.
-QString nullOf(const QString& name)
+bool isTextColumn(const QString& name)
 {
-    if (!ctx().storeCnn || ctx().storeCnn->kind() != DbKind::PostgreSQL)
-        return QStringLiteral("NULL");
     static const QStringList keys = {"ShiftID",  "POSID",    "ItemName", "RefKPType", "ItemCode", "PriceType",
                                      "PriceCap", "ItemType", "DelMark",  "Remark",    "KPType"};
-    return keys.contains(name, Qt::CaseInsensitive) ? QStringLiteral("CAST(NULL AS text)")
-                                                    : QStringLiteral("CAST(NULL AS numeric)");
+    return keys.contains(name, Qt::CaseInsensitive);
 }
 
-// "UNION ALL" of the branches over one source, each output column of a branch named
-// p<part>_<name> and NULL in the other branches, ordered by part and then by the given columns.
-QString dayUnionSql(const QString& prefix, const QString& from, const QString& where,
-                    const QVector<DayBranch>& branches, const QStringList& orderBy)
+// "UNION ALL" of the branches, each over its own source. The result columns are slots shared by
+// the branches: t1, t2 ... for the texts (group keys) and n1, n2 ... for the figures, each branch
+// filling its columns in order and NULL in the rest (typed on PostgreSQL, which settles the type
+// of an untyped NULL on two branches already, as text); names receives each part's columns. The
+// rows come by part, and within a part by its first three texts, which are the keys in the order
+// its step's own query sorts by, where it sorts.
+QString dayUnionSql(const QString& prefix, const QVector<DayBranch>& branches, QHash<QString, QString>* names)
 {
+    const bool pg = ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL;
+    int texts = 3, figures = 0;
+    for (const DayBranch& b : branches) {
+        int t = 0, n = 0;
+        for (const auto& col : b.columns)
+            ++(isTextColumn(col.second) ? t : n);
+        texts = std::max(texts, t);
+        figures = std::max(figures, n);
+    }
     QStringList selects;
     for (const DayBranch& b : branches) {
+        QStringList t, n;
+        for (const auto& [expr, name] : b.columns) {
+            QStringList& list = isTextColumn(name) ? t : n;
+            list << expr;
+            names[b.part].insert(
+                name.toLower(),
+                (&list == &t ? QStringLiteral("t%1") : QStringLiteral("n%1")).arg(list.size()));
+        }
         QString sql = QStringLiteral("SELECT %1 AS part").arg(int(b.part));
-        for (const DayBranch& o : branches)
-            for (const auto& [expr, name] : o.columns)
-                sql += QStringLiteral(", ") + (&o == &b ? expr : nullOf(name)) +
-                       QStringLiteral(" AS p%1_").arg(int(o.part)) + name;
-        sql += from;
-        if (!where.isEmpty() || !b.where.isEmpty())
-            sql += QStringLiteral(" WHERE ") + where +
-                   (where.isEmpty() || b.where.isEmpty() ? QString() : QStringLiteral(" AND ")) + b.where;
+        for (int k = 0; k < texts; ++k)
+            sql += QStringLiteral(", ") +
+                   (k < t.size() ? t[k]
+                    : pg         ? QStringLiteral("CAST(NULL AS text)")
+                                 : QStringLiteral("NULL")) +
+                   QStringLiteral(" AS t%1").arg(k + 1);
+        for (int k = 0; k < figures; ++k)
+            sql += QStringLiteral(", ") +
+                   (k < n.size() ? n[k]
+                    : pg         ? QStringLiteral("CAST(NULL AS numeric)")
+                                 : QStringLiteral("NULL")) +
+                   QStringLiteral(" AS n%1").arg(k + 1);
+        sql += b.from;
+        if (!b.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + b.where;
         if (!b.groupBy.isEmpty())
             sql += QStringLiteral(" GROUP BY ") + b.groupBy;
         selects << sql;
     }
-    QString sql = prefix + selects.join(QStringLiteral(" UNION ALL "));
-    sql += QStringLiteral(" ORDER BY part");
-    for (const QString& o : orderBy)
-        sql += QStringLiteral(", ") + o;
-    return sql;
+    return prefix + selects.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(" ORDER BY part, t1, t2, t3");
 }
 
 // Runs one combined statement and files its rows by part; a refused statement leaves its parts
@@ -690,9 +752,9 @@ const char* const kPayKindCond[] = {
 // The bills of the day are read once into a common table expression c; every part groups its
 // own bills, so a group's key texts come from the same bills as in the step's own query (SQLite
 // compares and groups its texts without regard to case).
-void readBills(const QString& d, const QStringList& w)
+void billParts(const QStringList& w, QVector<DayBranch>& b)
 {
-    QVector<DayBranch> b;
+    const QString from = QStringLiteral(" FROM c");
     for (int k = 0; k < 7; ++k)
         b.append({DayPart(pPayKind0 + k),
                   {{"ShiftID", "ShiftID"},
@@ -700,7 +762,8 @@ void readBills(const QString& d, const QStringList& w)
                    {"count(checkno)", "sumQty"},
                    {QStringLiteral("sum(") + QLatin1String(kPayKindAmt[k]) + QLatin1Char(')'), "sumAmt"}},
                   QStringLiteral("BillTime <> '' AND ") + QLatin1String(kPayKindCond[k]),
-                  "ShiftID , POSID"});
+                  "ShiftID , POSID",
+                  from});
     b.append({pBillGroups,
               {{"ShiftID", "ShiftID"},
                {"POSID", "POSID"},
@@ -709,12 +772,14 @@ void readBills(const QString& d, const QStringList& w)
                {"sum(Discount)", "SumDiscount"},
                {"sum(PayAmt3)", "SumPayAmt3"}},
               {},
-              "ShiftID , POSID"});
+              "ShiftID , POSID",
+              from});
     DayBranch totals{pBillTotals,
                      {{sumIf("c.BillTime <> ''", "c.DeductAmt"), "SumDeductAmt"},
                       {countIf("c.BillTime <> ''"), "CheckCount"}},
                      {},
-                     {}};
+                     {},
+                     from};
     for (int k = 0; k < w.size(); ++k) {
         const QString n = QStringLiteral("W%1").arg(k);
         totals.columns.append(Col{sumIf(w[k], "c.Tax"), n + "Tax"});
@@ -726,33 +791,19 @@ void readBills(const QString& d, const QStringList& w)
             QStringLiteral("count(CASE WHEN ") + w[k] + QStringLiteral(" THEN c.CheckNo END)"), n + "Count"});
     }
     b.append(totals);
-    QStringList order;
-    for (int k = 0; k < 7; ++k)
-        order << QStringLiteral("p%1_ShiftID").arg(pPayKind0 + k)
-              << QStringLiteral("p%1_POSID").arg(pPayKind0 + k);
-    order << QStringLiteral("p%1_ShiftID").arg(int(pBillGroups))
-          << QStringLiteral("p%1_POSID").arg(int(pBillGroups));
-    QVector<DayPart> parts{pBillGroups, pBillTotals};
-    for (int k = 0; k < 7; ++k)
-        parts << DayPart(pPayKind0 + k);
-    readDayParts(0,
-                 dayUnionSql(QStringLiteral("WITH c AS MATERIALIZED ( SELECT * FROM OCHECK Where OPDate = ") +
-                                 d + QStringLiteral(" ) "),
-                             QStringLiteral(" FROM c"), QString(), b, order),
-                 parts);
 }
 
-void readItems(const QString& d, const QStringList& w)
+QString itemParts(const QStringList& w, QVector<DayBranch>& b)
 {
+    // The lines of the day with their classes as flags, tested on the store's own columns.
     QString cte =
-        QStringLiteral("WITH d AS MATERIALIZED ( SELECT i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
+        QStringLiteral("d AS MATERIALIZED ( SELECT i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
                        " i.ItemName AS ItemName , i.PriceType AS PriceType , i.PriceCap AS PriceCap , "
-                       " i.Price AS Price , i.ItemType AS ItemType , i.TypeNo AS TypeNo , i.Qty AS Qty , "
-                       " i.Amt AS Amt , i.POSID AS IPOSID , i.DelMark AS IDelMark , i.Remark AS IRemark , "
+                       " i.Price AS Price , i.ItemType AS ItemType , i.TypeNo AS TypeNo , "
+                       " i.POSID AS IPOSID , i.DelMark AS IDelMark , i.Remark AS IRemark , "
                        " c.ShiftID AS ShiftID , c.POSID AS POSID ");
     cte += flag("c.BillTime <> ''", "fClosed");
     cte += flag("i.RefCheckNo <> ''", "fRef");
-    cte += flag("i.OPDate = c.OPDate", "fSameDay");
     cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Price >= 0",
                 "fSales");
     cte +=
@@ -762,7 +813,7 @@ void readItems(const QString& d, const QStringList& w)
     cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Amt = 0 AND "
                 "i.Price > 0",
                 "fFree");
-    cte += flag("i.ItemType <> 'NI' AND i.Amt = 0 AND i.Price > 0", "fDeptFree");
+    cte += flag("i.Amt = 0", "fAmt0");
     cte += flag("i.Price < 0 AND i.RefKPType <> ''", "fDO");
     cte +=
         flag("i.Price < 0 AND ( i.RefKPType is NULL or i.RefKPType = '' ) AND left(i.ItemName, 2) <> '支出'",
@@ -772,11 +823,10 @@ void readItems(const QString& d, const QStringList& w)
     cte += flag("left(i.ItemName, 2) = '支出'", "fCO");
     for (int k = 0; k < w.size(); ++k)
         cte += flag(w[k], QStringLiteral("fW%1").arg(k));
-    cte +=
-        QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo Where c.OPDate = ") +
-        d + QStringLiteral(" ) ");
+    cte += QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP ");
+    cte += QStringLiteral("  FROM ORDERI i JOIN c on i.RefCheckNo = c.CheckNo ) ");
+    const QString from = QStringLiteral(" FROM d");
 
-    QVector<DayBranch> b;
     b.append({pOrderSum,
               {{"RefKPType", "RefKPType"},
                {"ItemCode", "itemcode"},
@@ -788,13 +838,15 @@ void readItems(const QString& d, const QStringList& w)
                {"TypeNo", "typeno"},
                {"sum(Amt)", "SumAmt"},
                {"sum(Qty)", "SumQty"}},
-              "fClosed = 1",
-              "RefKPType , ItemCode , ItemName , PriceType , PriceCap , Price , ItemType , TypeNo"});
+              "fClosed <> 0",
+              "RefKPType , ItemCode , ItemName , PriceType , PriceCap , Price , ItemType , TypeNo",
+              from});
     b.append(
         {pShiftItems,
          {{"ShiftID", "shiftid"}, {"ItemName", "ItemName"}, {"sum(Qty)", "SumQty"}, {"sum(Amt)", "SumAmt"}},
-         "fClosed = 1",
-         "ShiftID , ItemName"});
+         "fClosed <> 0",
+         "ShiftID , ItemName",
+         from});
     b.append({pFreeItems,
               {{"IPOSID", "POSID"},
                {"ShiftID", "ShiftID"},
@@ -802,17 +854,20 @@ void readItems(const QString& d, const QStringList& w)
                {"IDelMark", "DelMark"},
                {"IRemark", "Remark"},
                {"sum(Qty)", "SumQty"}},
-              "fClosed = 1 AND fFree = 1",
-              "IPOSID , ShiftID , ItemName , IDelMark , IRemark"});
+              "fClosed <> 0 AND fFree <> 0",
+              "IPOSID , ShiftID , ItemName , IDelMark , IRemark",
+              from});
     b.append({pKPType,
               {{"RefKPType", "KPType"},
                {"ItemCode", "ItemCode"},
                {"sum(Amt)", "SumAmt"},
-               {sumIf("Amt = 0", "Price * Qty"), "FreeAmt"},
-               {countIf("Amt = 0"), "FreeLines"}},
-              "fClosed = 1 AND fSales = 1",
-              "RefKPType , ItemCode"});
-    const std::pair<DayPart, const char*> others[] = {{pDO, "fDO = 1"}, {pPP, "fPP = 1"}, {pNI, "fNI = 1"}};
+               {sumIf("fAmt0 = 1", "QP"), "FreeAmt"},
+               {countIf("fAmt0 = 1"), "FreeLines"}},
+              "fClosed <> 0 AND fSales <> 0",
+              "RefKPType , ItemCode",
+              from});
+    const std::pair<DayPart, const char*> others[] = {
+        {pDO, "fDO <> 0"}, {pPP, "fPP <> 0"}, {pNI, "fNI <> 0"}};
     for (const auto& [part, cond] : others)
         b.append({part,
                   {{"POSID", "POSID"},
@@ -820,30 +875,34 @@ void readItems(const QString& d, const QStringList& w)
                    {"ItemName", "ItemName"},
                    {"sum(Qty)", "SumQty"},
                    {"sum(Amt)", "SumAmt"}},
-                  QStringLiteral("fClosed = 1 AND fRef = 1 AND ") + QLatin1String(cond),
-                  "POSID , ShiftID , ItemName"});
+                  QStringLiteral("fClosed <> 0 AND fRef <> 0 AND ") + QLatin1String(cond),
+                  "POSID , ShiftID , ItemName",
+                  from});
     b.append({pCashOut,
               {{"ShiftID", "ShiftID"},
                {"POSID", "POSID"},
                {"ItemName", "ItemName"},
                {"sum(Amt)", "SumAmt"},
                {"sum(Qty)", "SumQty"}},
-              "fCO = 1",
-              "ShiftID , POSID , ItemName"});
+              "fCO <> 0",
+              "ShiftID , POSID , ItemName",
+              from});
     b.append({pPosItems,
               {{"ShiftID", "ShiftID"},
                {"POSID", "POSID"},
                {sumIf("fSalesN = 1", "Amt"), "Sales"},
                {sumIf("fDO = 1", "Amt"), "DOAmt"},
-               {sumIf("fFree = 1", "Qty * Price"), "FreeAmt"}},
-              "fClosed = 1 AND fRef = 1",
-              "ShiftID , POSID"});
+               {sumIf("fFree = 1", "QP"), "FreeAmt"}},
+              "fClosed <> 0 AND fRef <> 0",
+              "ShiftID , POSID",
+              from});
     DayBranch totals{pItemTotals,
                      {{sumIf("fClosed = 1 AND fSales = 1", "Amt"), "SalesTotal"},
-                      {sumIf("fClosed = 1 AND fFree = 1", "Qty * Price"), "FreeTotal"},
+                      {sumIf("fClosed = 1 AND fFree = 1", "QP"), "FreeTotal"},
                       {countIf("fClosed = 1 AND fFree = 1"), "FreeLines"}},
                      {},
-                     {}};
+                     {},
+                     from};
     for (int k = 0; k < w.size(); ++k) {
         const QString f = QStringLiteral("fW%1 = 1 AND ").arg(k);
         const QString n = QStringLiteral("W%1").arg(k);
@@ -851,22 +910,15 @@ void readItems(const QString& d, const QStringList& w)
         totals.columns.append(Col{sumIf(f + "fPP = 1", "Amt"), n + "PP"});
         totals.columns.append(Col{sumIf(f + "fNIw = 1", "Amt"), n + "NI"});
         totals.columns.append(Col{sumIf(f + "fSalesN = 1", "Amt"), n + "Sales"});
-        totals.columns.append(Col{sumIf(f + "fSalesN = 1 AND Amt = 0", "Qty * Price"), n + "Free"});
+        totals.columns.append(Col{sumIf(f + "fSalesN = 1 AND fAmt0 = 1", "QP"), n + "Free"});
     }
     b.append(totals);
-    const auto col = [](DayPart p, const char* name) { return QStringLiteral("p%1_").arg(int(p)) + name; };
-    readDayParts(
-        1,
-        dayUnionSql(cte, QStringLiteral(" FROM d"), QString(), b,
-                    {col(pDO, "POSID"), col(pDO, "ShiftID"), col(pDO, "ItemName"), col(pPP, "POSID"),
-                     col(pPP, "ShiftID"), col(pPP, "ItemName"), col(pNI, "POSID"), col(pNI, "ShiftID"),
-                     col(pNI, "ItemName"), col(pCashOut, "ShiftID"), col(pCashOut, "POSID"),
-                     col(pCashOut, "ItemName")}),
-        {pOrderSum, pShiftItems, pFreeItems, pKPType, pDO, pPP, pNI, pCashOut, pPosItems, pItemTotals});
+    return cte;
 }
 
-void readOrders(const QString& d, const QStringList& w)
+void orderParts(const QStringList& w, QVector<DayBranch>& b)
 {
+    const QString from = QStringLiteral(" FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ");
     const QString to = QStringLiteral("c.BillTime <> '' AND (h.TblNo = 0 or h.AreaNo >= 90)");
     const QString countTo = QStringLiteral("count(CASE WHEN %1 THEN h.OrderPID END)");
     const DayBranch takeOut{pTakeOut,
@@ -876,13 +928,15 @@ void readOrders(const QString& d, const QStringList& w)
                              {"sum(c.CustTotal)", "SumOrderCust"},
                              {"sum(c.CheckAmt)", "TakeOutAmt"}},
                             to,
-                            "c.POSID , c.ShiftID"};
+                            "c.POSID , c.ShiftID",
+                            from};
     const DayBranch posOrders{
         pPosOrders,
         {{"c.ShiftID", "ShiftID"}, {"c.POSID", "POSID"}, {"count(h.OrderPID)", "SumValue"}},
         "c.BillTime <> '' AND h.CheckNo <> ''",
-        "c.ShiftID , c.POSID"};
-    DayBranch totals{pOrderTotals, {{"count(*)", "AllOrders"}}, {}, {}};
+        "c.ShiftID , c.POSID",
+        from};
+    DayBranch totals{pOrderTotals, {{"count(*)", "AllOrders"}}, {}, {}, from};
     for (int k = 0; k < w.size(); ++k) {
         const QString n = QStringLiteral("W%1").arg(k);
         const QString tw = to + QStringLiteral(" AND ") + w[k];
@@ -891,13 +945,25 @@ void readOrders(const QString& d, const QStringList& w)
         totals.columns.append(Col{sumIf(tw, "c.CheckAmt"), n + "TakeOutAmt"});
         totals.columns.append(Col{countTo.arg(w[k]), n + "Orders"});
     }
-    readDayParts(2,
-                 dayUnionSql(QString(),
-                             QStringLiteral(" FROM ORDERH h LEFT JOIN OCHECK c ON h.CheckNo = c.CheckNo "),
-                             QStringLiteral("c.OPDate = ") + d, {takeOut, posOrders, totals},
-                             {QStringLiteral("p%1_POSID").arg(int(pTakeOut)),
-                              QStringLiteral("p%1_ShiftID").arg(int(pTakeOut))}),
-                 {pTakeOut, pPosOrders, pOrderTotals});
+    b << takeOut << posOrders << totals;
+}
+
+// The store-day in one statement: the day's bills into c, their item lines into d, and every part
+// of the bills, lines and orders over them.
+void readDay(const QString& d, const QStringList& w)
+{
+    QVector<DayBranch> b;
+    billParts(w, b);
+    const QString items = itemParts(w, b);
+    orderParts(w, b);
+    QVector<DayPart> parts;
+    for (const DayBranch& branch : b)
+        parts << branch.part;
+    readDayParts(0,
+                 dayUnionSql(QStringLiteral("WITH c AS MATERIALIZED ( SELECT * FROM OCHECK Where OPDate = ") +
+                                 d + QStringLiteral(" ), ") + items,
+                             b, dayRead().names),
+                 parts);
 }
 
 // The report time windows of the store, as PackRPTTime reads them; nullopt when refused.
@@ -1221,7 +1287,7 @@ bool CalcDSales(QString& msg)
             day.windows = readWindows();
             if (day.windows)
                 windows = windowConditions(*day.windows);
-            readBills(d, windows);
+            readDay(d, windows);
         }
         // Deductions and the count of the closed bills (one query, the same condition).
         {
@@ -1268,11 +1334,6 @@ bool CalcDSales(QString& msg)
             rec.set(QStringLiteral("OrderAmt"), 0.0);
             rec.set(QStringLiteral("PayAmtOther"), v("CheckAmt") - v("SumCashAmt") - v("SumPayAmt1") -
                                                        v("SumPayAmt2") - v("SumPayAmt3") - v("SumPayAmt4"));
-        }
-
-        if (day.active) {
-            readItems(d, windows);
-            readOrders(d, windows);
         }
 
         // The summary steps, in their fixed order.
@@ -1339,7 +1400,7 @@ bool CalcDSales(QString& msg)
                                   QStringLiteral(" AND CheckNo IN (") + part.join(QStringLiteral(", ")) +
                                   QLatin1Char(')');
             try {
-                underSavepoint(hq, QStringLiteral("calc_deduct"), [&] { execHq(batch); });
+                execHqGuarded(QStringLiteral("calc_deduct"), batch);
             } catch (...) {
                 // Bill by bill; a failing update ends the aggregation.
                 for (const QString& k : part)
@@ -1432,27 +1493,28 @@ void PackDeductPoint(const QString& storeID, const QVariant& opDate)
                       d);
         if (rs->EOF_())
             return;
-        // The member numbers of the day's bills, in the order the database returns them.
-        QVector<std::pair<QVariant, QVariant>> bills;
+        // The member number of the first bill the database returns for each bill number, found
+        // by the number as the store database compares it.
+        QHash<QString, QVariant> bills;
         {
             RecordsetPtr b =
                 openStore(QStringLiteral("SELECT checkno , vipno FROM ocheck Where opdate = ") + d);
-            for (; !b->EOF_(); b->MoveNext())
-                bills.append({b->value(QStringLiteral("checkno")), b->value(QStringLiteral("vipno"))});
+            for (; !b->EOF_(); b->MoveNext()) {
+                const QVariant no = b->value(QStringLiteral("checkno"));
+                if (no.isNull() || !no.isValid())
+                    continue;
+                const QString key = dbTextKey(txt(no));
+                if (!bills.contains(key))
+                    bills.insert(key, b->value(QStringLiteral("vipno")));
+            }
         }
         for (; !rs->EOF_(); rs->MoveNext()) {
             const QString billNo = txt(rs->value(QStringLiteral("refcheckno")));
-            const QString key = probeText(billNo);
-            const std::pair<QVariant, QVariant>* bill = nullptr;
-            for (const auto& b : bills)
-                if (dbTextEquals(b.first, key)) {
-                    bill = &b;
-                    break;
-                }
-            if (!bill)
+            const auto bill = bills.constFind(dbTextKey(probeText(billNo)));
+            if (bill == bills.constEnd())
                 continue;
             Record rec = newVIPPointI();
-            rec.set(QStringLiteral("VIPNo"), txt(bill->second));
+            rec.set(QStringLiteral("VIPNo"), txt(*bill));
             rec.set(QStringLiteral("VIPName"), QString());
             rec.set(QStringLiteral("ItemType"), kPointItemType);
             rec.set(QStringLiteral("TransDate"), opDate);
