@@ -918,13 +918,15 @@ QString itemParts(const QStringList& w, QVector<DayBranch>& b)
 
 void orderParts(const QStringList& w, QVector<DayBranch>& b)
 {
-    const QString from = QStringLiteral(" FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ");
-    const QString to = QStringLiteral("c.BillTime <> '' AND (h.TblNo = 0 or h.AreaNo >= 90)");
-    const QString countTo = QStringLiteral("count(CASE WHEN %1 THEN h.OrderPID END)");
+    // oh: the orders of the day's bills, each with its bill's columns (ORDERH's CheckNo as
+    // HCheckNo).
+    const QString from = QStringLiteral(" FROM oh c");
+    const QString to = QStringLiteral("c.BillTime <> '' AND (c.TblNo = 0 or c.AreaNo >= 90)");
+    const QString countTo = QStringLiteral("count(CASE WHEN %1 THEN c.OrderPID END)");
     const DayBranch takeOut{pTakeOut,
                             {{"c.POSID", "POSID"},
                              {"c.ShiftID", "ShiftID"},
-                             {"count(h.OrderPID)", "CountOrder"},
+                             {"count(c.OrderPID)", "CountOrder"},
                              {"sum(c.CustTotal)", "SumOrderCust"},
                              {"sum(c.CheckAmt)", "TakeOutAmt"}},
                             to,
@@ -932,8 +934,8 @@ void orderParts(const QStringList& w, QVector<DayBranch>& b)
                             from};
     const DayBranch posOrders{
         pPosOrders,
-        {{"c.ShiftID", "ShiftID"}, {"c.POSID", "POSID"}, {"count(h.OrderPID)", "SumValue"}},
-        "c.BillTime <> '' AND h.CheckNo <> ''",
+        {{"c.ShiftID", "ShiftID"}, {"c.POSID", "POSID"}, {"count(c.OrderPID)", "SumValue"}},
+        "c.BillTime <> '' AND c.HCheckNo <> ''",
         "c.ShiftID , c.POSID",
         from};
     DayBranch totals{pOrderTotals, {{"count(*)", "AllOrders"}}, {}, {}, from};
@@ -959,11 +961,15 @@ void readDay(const QString& d, const QStringList& w)
     QVector<DayPart> parts;
     for (const DayBranch& branch : b)
         parts << branch.part;
-    readDayParts(0,
-                 dayUnionSql(QStringLiteral("WITH c AS MATERIALIZED ( SELECT * FROM OCHECK Where OPDate = ") +
-                                 d + QStringLiteral(" ), ") + items,
-                             b, dayRead().names),
-                 parts);
+    readDayParts(
+        0,
+        dayUnionSql(QStringLiteral("WITH c AS MATERIALIZED ( SELECT * FROM OCHECK Where OPDate = ") + d +
+                        QStringLiteral(" ), ") + items +
+                        QStringLiteral(", oh AS MATERIALIZED ( SELECT c.* , h.OrderPID AS OrderPID , "
+                                       "h.CheckNo AS HCheckNo , h.TblNo AS TblNo , h.AreaNo AS AreaNo "
+                                       " FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ) "),
+                    b, dayRead().names),
+        parts);
 }
 
 // The report time windows of the store, as PackRPTTime reads them; nullopt when refused.
