@@ -793,7 +793,7 @@ void billParts(const QStringList& w, QVector<DayBranch>& b)
     b.append(totals);
 }
 
-QString itemParts(const QStringList& w, QVector<DayBranch>& b)
+QString itemParts(const QString& d, const QStringList& w, QVector<DayBranch>& b)
 {
     // The lines of the day with their classes as flags, tested on the store's own columns.
     QString cte =
@@ -824,7 +824,11 @@ QString itemParts(const QStringList& w, QVector<DayBranch>& b)
     for (int k = 0; k < w.size(); ++k)
         cte += flag(w[k], QStringLiteral("fW%1").arg(k));
     cte += QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP ");
-    cte += QStringLiteral("  FROM ORDERI i JOIN c on i.RefCheckNo = c.CheckNo ) ");
+    // Joined to the bills table itself rather than to c, so that the planner sees the bills' own
+    // statistics for the join (against c it walked the whole item index at a large store-day).
+    cte +=
+        QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo Where c.OPDate = ") +
+        d + QStringLiteral(" ) ");
     const QString from = QStringLiteral(" FROM d");
 
     b.append({pOrderSum,
@@ -956,7 +960,7 @@ void readDay(const QString& d, const QStringList& w)
 {
     QVector<DayBranch> b;
     billParts(w, b);
-    const QString items = itemParts(w, b);
+    const QString items = itemParts(d, w, b);
     orderParts(w, b);
     QVector<DayPart> parts;
     for (const DayBranch& branch : b)
