@@ -1,9 +1,16 @@
-// Store-day aggregation speed: CalcSales over store-days of a few thousand bill lines on
-// PostgreSQL, beside a reference measured in the same process: the same store queries run alone
-// and the summary rows that the aggregation produced written with one COPY per table, in one
-// transaction. Prints milliseconds and statements per store-day.
+// Store-day aggregation speed: CalcSales over store-days of 1k to 55k bill lines on PostgreSQL,
+// beside a reference measured in the same process on the same store-day: the summary steps'
+// own grouped queries (as CalcSales sends them when it reads the store-day step by step) run
+// alone, and the summary rows written with one COPY per table, in one transaction. Each store-day
+// is aggregated step by step first (untimed): the rows of the timed run must equal its rows,
+// table by table, or the benchmark fails. Prints milliseconds and statements per store-day and,
+// per size, the medians of the store-days measured.
 //
-// Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_calcsales [days] [bills]
+// Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_calcsales [days] [bills...]
+// days: store-days measured per size (default 3, after one warm-up day); bills: bills per
+// store-day, one size each (default 260 915 2870 14360: about 1k, 3.5k, 11k and 55k bill lines).
+// With BENCH_TRACE set, the store queries of each timed run are run once more and timed one by one
+// (with BENCH_EXPLAIN also, the plan of the store-day's combined statement).
 // The store-days come from the store daily file generator (tools/lib/DDFileGen.h, fixed seed); the
 // benchmark makes its own headquarters and store databases from sql/ and drops them at the end.
 #include "BenchPg.h"
@@ -124,6 +131,32 @@ struct DayResult
     qint64 rows = 0;
 };
 
+// The rows of the store-day in every summary table as sorted COPY text lines, and their count.
+QMap<QString, QByteArray> summaryRows(const QString& info, const QMap<QString, QStringList>& columns,
+                                      const QString& storeID, const QString& day, qint64* count)
+{
+    QMap<QString, QByteArray> data;
+    for (const QString& tbl : kSummaryTables) {
+        QByteArray text =
+            copyOut(info, QStringLiteral("SELECT ") + columns[tbl].join(',') + QStringLiteral(" FROM ") +
+                              tbl + QStringLiteral(" WHERE StoreID = '") + storeID +
+                              QStringLiteral("' AND OPDate = '") + day + QStringLiteral("'"));
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeAll(QByteArray());
+        std::sort(lines.begin(), lines.end());
+        if (count)
+            *count += lines.size();
+        data[tbl] = lines.isEmpty() ? QByteArray() : lines.join('\n') + '\n';
+    }
+    return data;
+}
+
+double loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0).toDouble() : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,8 +169,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ZEL_TEST_PG is not set (source /tmp/zel-pg-env.sh)\n");
         return 2;
     }
-    const int days = argc > 1 ? std::max(1, atoi(argv[1])) : 6;
-    const int billsPerDay = argc > 2 ? std::max(1, atoi(argv[2])) : 900;
+    const int days = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    QVector<int> billSizes;
+    for (int a = 2; a < argc; ++a)
+        billSizes << std::max(1, atoi(argv[a]));
+    if (billSizes.isEmpty())
+        billSizes = {260, 915, 2870, 14360};
 
     QTemporaryDir logs;
     gErrFile = logs.filePath(QStringLiteral("err.log"));
@@ -185,107 +222,151 @@ int main(int argc, char** argv)
         SetDBType(hq);
         gCalcDeductPoint = QStringLiteral("Y");
 
-        // The store-days, loaded into the store database (and the bills into the headquarters one).
+        // The store-days of every size, loaded into the store database (and the bills into the
+        // headquarters one); the first of each size warms the caches.
         const QString storeID = QStringLiteral("S001");
-        QVector<QDate> dates;
-        QVector<qint64> lineCounts;
-        for (int d = 0; d < days + 1; ++d) {
-            tools::DDGenOptions o;
-            o.opDate = QDate(2024, 3, 1).addDays(d);
-            o.bills = billsPerDay;
-            const tools::DDStoreDay day = tools::generateStoreDay(storeID, o);
-            for (const char* t : {"OCHECK", "ORDERI", "ORDERH", "M_CHECK"})
-                if (const tools::DDSection* s = section(day.sections, QLatin1String(t)))
-                    insertSection(*store, *s);
-            insertSection(*hq, *section(day.sections, QStringLiteral("OCHECK")));
-            if (d == 0)
-                for (const char* t : {"RPTTIMESET", "xxCODE"})
-                    if (const tools::DDSection* s = section(day.menu, QLatin1String(t)))
+        struct Size
+        {
+            int bills;
+            QVector<QDate> dates;
+            QVector<qint64> lines;
+        };
+        QVector<Size> sizes;
+        QDate next(2024, 3, 1);
+        for (int bills : billSizes) {
+            Size size{bills, {}, {}};
+            for (int d = 0; d < days + 1; ++d) {
+                tools::DDGenOptions o;
+                o.opDate = next;
+                next = next.addDays(1);
+                o.bills = bills;
+                const tools::DDStoreDay day = tools::generateStoreDay(storeID, o);
+                for (const char* t : {"OCHECK", "ORDERI", "ORDERH", "M_CHECK"})
+                    if (const tools::DDSection* s = section(day.sections, QLatin1String(t)))
                         insertSection(*store, *s);
-            dates << o.opDate;
-            lineCounts << section(day.sections, QStringLiteral("ORDERI"))->rows.size();
+                insertSection(*hq, *section(day.sections, QStringLiteral("OCHECK")));
+                if (sizes.isEmpty() && d == 0)
+                    for (const char* t : {"RPTTIMESET", "xxCODE"})
+                        if (const tools::DDSection* s = section(day.menu, QLatin1String(t)))
+                            insertSection(*store, *s);
+                size.dates << o.opDate;
+                size.lines << section(day.sections, QStringLiteral("ORDERI"))->rows.size();
+            }
+            sizes << size;
         }
         store->Execute(QStringLiteral("ANALYZE"));
         hq->Execute(QStringLiteral("ANALYZE"));
 
-        // Reference tables: the summary tables' columns, without RNo.
+        // Reference tables: the summary tables' columns, without RNo and the time stamps.
         QMap<QString, QStringList> columns;
         for (const QString& t : kSummaryTables) {
             QStringList cols = hq->tableColumns(t);
-            cols.removeIf(
-                [](const QString& c) { return c.compare(QLatin1String("rno"), Qt::CaseInsensitive) == 0; });
+            cols.removeIf([](const QString& c) {
+                return c.compare(QLatin1String("rno"), Qt::CaseInsensitive) == 0 ||
+                       c.compare(QLatin1String("filedate"), Qt::CaseInsensitive) == 0 ||
+                       c.compare(QLatin1String("upddate"), Qt::CaseInsensitive) == 0;
+            });
             columns[t] = cols;
             hq->Execute(QStringLiteral("CREATE TABLE ref_") + t + QStringLiteral(" (LIKE ") + t +
                         QStringLiteral(" INCLUDING DEFAULTS)"));
         }
         const QString hqInfo = server + QStringLiteral(" dbname=") + hqName;
 
-        QVector<DayResult> results;
-        for (int d = 0; d < dates.size(); ++d) {
-            const QString day = dates[d].toString(QStringLiteral("yyyy/MM/dd"));
-            QStringList queries;
-            CalcCounters& k = calcCounters();
-            const CalcCounters before = k;
-            k.storeQueryLog = &queries;
-            QString msg;
-            QElapsedTimer t;
-            t.start();
-            const bool ok = CalcSales(storeID, day, hq, store, msg);
-            const double ms = t.nsecsElapsed() / 1e6;
-            k.storeQueryLog = nullptr;
-            if (!ok)
-                throw Error(QStringLiteral("CalcSales failed: ") + msg);
-            DayResult r;
-            r.ms = ms;
-            r.storeQueries = k.storeQueries - before.storeQueries;
-            r.statements = r.storeQueries + (k.hqStatements - before.hqStatements) +
-                           4 * (k.writerCalls - before.writerCalls);
-            r.lines = lineCounts[d];
+        QStringList summary;
+        for (const Size& size : sizes) {
+            QVector<DayResult> results;
+            for (int d = 0; d < size.dates.size(); ++d) {
+                const QString day = size.dates[d].toString(QStringLiteral("yyyy/MM/dd"));
+                CalcCounters& k = calcCounters();
+                QString msg;
 
-            // The rows produced, as COPY text (not timed).
-            QMap<QString, QByteArray> data;
-            for (const QString& tbl : kSummaryTables) {
-                data[tbl] = copyOut(
-                    hqInfo, QStringLiteral("SELECT ") + columns[tbl].join(',') + QStringLiteral(" FROM ") +
-                                tbl + QStringLiteral(" WHERE StoreID = '") + storeID +
-                                QStringLiteral("' AND OPDate = '") + day + QStringLiteral("'"));
-                r.rows += data[tbl].count('\n');
+                // The store-day step by step: the reference's queries and rows (not timed).
+                QStringList queries;
+                k.stepByStep = true;
+                k.storeQueryLog = &queries;
+                const bool stepsOk = CalcSales(storeID, day, hq, store, msg);
+                k.storeQueryLog = nullptr;
+                k.stepByStep = false;
+                if (!stepsOk)
+                    throw Error(QStringLiteral("CalcSales step by step failed: ") + msg);
+                const QMap<QString, QByteArray> stepRows =
+                    summaryRows(hqInfo, columns, storeID, day, nullptr);
+
+                const CalcCounters before = k;
+                QStringList mine;
+                k.storeQueryLog = &mine;
+                QElapsedTimer t;
+                t.start();
+                const bool ok = CalcSales(storeID, day, hq, store, msg);
+                const double ms = t.nsecsElapsed() / 1e6;
+                k.storeQueryLog = nullptr;
+                if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+                    for (const QString& q : mine) {
+                        QElapsedTimer qt;
+                        qt.start();
+                        store->OpenRecordset(q);
+                        std::printf("  %7.1f ms  %s\n", qt.nsecsElapsed() / 1e6, qPrintable(q.left(100)));
+                        if (q.startsWith(QLatin1String("WITH")) &&
+                            qEnvironmentVariableIsSet("BENCH_EXPLAIN")) {
+                            RecordsetPtr e = store->OpenRecordset(QStringLiteral("EXPLAIN ANALYZE ") + q);
+                            for (; !e->EOF_(); e->MoveNext())
+                                std::printf("%s\n", qPrintable(e->value(0).toString()));
+                        }
+                    }
+                if (!ok)
+                    throw Error(QStringLiteral("CalcSales failed: ") + msg);
+                DayResult r;
+                r.ms = ms;
+                r.storeQueries = k.storeQueries - before.storeQueries;
+                r.statements = r.storeQueries + (k.hqStatements - before.hqStatements) +
+                               4 * (k.writerCalls - before.writerCalls);
+                r.lines = size.lines[d];
+                const QMap<QString, QByteArray> data = summaryRows(hqInfo, columns, storeID, day, &r.rows);
+                for (const QString& tbl : kSummaryTables)
+                    if (data[tbl] != stepRows[tbl]) {
+                        std::fprintf(stderr,
+                                     "%s %s: rows differ from the step-by-step aggregation\n--- steps\n%s"
+                                     "--- CalcSales\n%s",
+                                     qPrintable(day), qPrintable(tbl), stepRows[tbl].constData(),
+                                     data[tbl].constData());
+                        throw Error(QStringLiteral("rows differ"));
+                    }
+                for (const QString& tbl : kSummaryTables)
+                    hq->Execute(QStringLiteral("TRUNCATE ref_") + tbl);
+
+                // Reference: the steps' queries alone, the rows with one COPY per table.
+                t.restart();
+                for (const QString& q : queries)
+                    store->OpenRecordset(q);
+                hq->BeginTrans();
+                for (const QString& tbl : kSummaryTables)
+                    copyIn(*hq, QStringLiteral("ref_") + tbl, columns[tbl], data[tbl]);
+                hq->CommitTrans();
+                r.refMs = t.nsecsElapsed() / 1e6;
+                r.refStatements = queries.size() + 2 + kSummaryTables.size();
+                if (d > 0)
+                    results << r;
+                std::printf("%s  lines %6lld  rows %5lld  CalcSales %8.1f ms %4lld statements (%lld store "
+                            "queries)  reference %8.1f ms %3lld statements  ratio %.2f  load %.1f%s\n",
+                            qPrintable(day), r.lines, r.rows, r.ms, r.statements, r.storeQueries, r.refMs,
+                            r.refStatements, r.ms / r.refMs, loadAverage(),
+                            d == 0 ? "  (warm-up, not counted)" : "");
+                std::fflush(stdout);
             }
-            for (const QString& tbl : kSummaryTables)
-                hq->Execute(QStringLiteral("TRUNCATE ref_") + tbl);
-
-            // Reference: the same store queries alone, the rows with one COPY per table.
-            t.restart();
-            for (const QString& q : queries)
-                store->OpenRecordset(q);
-            hq->BeginTrans();
-            for (const QString& tbl : kSummaryTables)
-                copyIn(*hq, QStringLiteral("ref_") + tbl, columns[tbl], data[tbl]);
-            hq->CommitTrans();
-            r.refMs = t.nsecsElapsed() / 1e6;
-            r.refStatements = queries.size() + 2 + kSummaryTables.size();
-            if (d > 0) // the first store-day warms the caches
-                results << r;
-            std::printf(
-                "%s  lines %5lld  rows %4lld  CalcSales %7.1f ms %4lld statements (%lld store queries)  "
-                "reference %7.1f ms %3lld statements%s\n",
-                qPrintable(day), r.lines, r.rows, r.ms, r.statements, r.storeQueries, r.refMs,
-                r.refStatements, d == 0 ? "  (warm-up, not counted)" : "");
+            QVector<double> ms, ref, lines;
+            for (const DayResult& r : results) {
+                ms << r.ms;
+                ref << r.refMs;
+                lines << double(r.lines);
+            }
+            summary << QString::asprintf(
+                "%6.0f bill lines (%d bills): CalcSales %8.1f ms, reference %8.1f ms, "
+                "ratio %.2f (target <= 0.6); same rows as step by step",
+                median(lines), size.bills, median(ms), median(ref), median(ms) / median(ref));
         }
-        double ms = 0, ref = 0;
-        qint64 minSt = results.front().statements, maxSt = minSt, lines = 0;
-        for (const DayResult& r : results) {
-            ms += r.ms;
-            ref += r.refMs;
-            minSt = std::min(minSt, r.statements);
-            maxSt = std::max(maxSt, r.statements);
-            lines += r.lines;
-        }
-        const double n = results.size();
-        std::printf(
-            "\nper store-day (%d days, %.0f bill lines on average): CalcSales %.1f ms, reference %.1f ms, "
-            "ratio %.2f (target <= 2); statements %lld..%lld (target: not growing with bill lines)\n",
-            int(n), lines / n, ms / n, ref / n, (ms / n) / (ref / n), minSt, maxSt);
+        std::printf("\nmedians of %d store-days per size, load %.1f:\n", days, loadAverage());
+        for (const QString& line : summary)
+            std::printf("%s\n", qPrintable(line));
         hq.reset();
         store.reset();
         gCnn.reset();

@@ -96,6 +96,22 @@ bool dbTextEquals(const QVariant& stored, const QString& probe)
     return true;
 }
 
+// The form of a text under which dbTextEquals finds it equal to another: the same key for texts
+// the store database compares as equal.
+QString dbTextKey(QString s)
+{
+    const DbKind kind = ctx().storeCnn ? ctx().storeCnn->kind() : DbKind::PostgreSQL;
+    if (kind == DbKind::PostgreSQL)
+        return s;
+    if (kind == DbKind::SqlServer)
+        while (s.endsWith(QLatin1Char(' ')))
+            s.chop(1);
+    for (QChar& c : s)
+        if (c.unicode() < 128)
+            c = c.toLower();
+    return s;
+}
+
 QString opDateSql()
 {
     return QuotDate(ctx().opDate);
@@ -164,6 +180,32 @@ void execHq(const QString& sql)
     gSQL = sql;
     ++calcCounters().hqStatements;
     hqCnn().Execute(sql);
+}
+
+// A statement on the headquarters database under a savepoint of its own when a transaction is
+// open, so that its failure (passed on) leaves the transaction usable. On PostgreSQL the
+// savepoint, the statement and its release go to the server in one request.
+void execHqGuarded(const QString& savepoint, const QString& sql)
+{
+    Connection& cnn = hqCnn();
+    if (cnn.kind() != DbKind::PostgreSQL || cnn.transactionDepth() == 0) {
+        underSavepoint(cnn, savepoint, [&] { execHq(sql); });
+        return;
+    }
+    gSQL = sql;
+    calcCounters().hqStatements += 3;
+    try {
+        cnn.scriptRows(QStringLiteral("SAVEPOINT ") + savepoint + QStringLiteral(" ; ") + sql +
+                       QStringLiteral(" ; RELEASE SAVEPOINT ") + savepoint);
+    } catch (...) {
+        try {
+            cnn.RollbackToSavepoint(savepoint);
+            cnn.ReleaseSavepoint(savepoint);
+            calcCounters().hqStatements += 2;
+        } catch (...) {
+        }
+        throw;
+    }
 }
 
 // ---- the store's code tables, read once per aggregation -------------------------------------------
@@ -259,12 +301,7 @@ void writeOne(SumTable t, Record& rec)
 bool runBatch(const QString& sql)
 {
     try {
-        Connection& cnn = hqCnn();
-        underSavepoint(cnn, QStringLiteral("calc_rows"), [&] {
-            gSQL = sql;
-            ++calcCounters().hqStatements;
-            cnn.Execute(sql);
-        });
+        execHqGuarded(QStringLiteral("calc_rows"), sql);
         return true;
     } catch (...) {
         return false;
@@ -317,6 +354,56 @@ void flushAll() noexcept
             pending().rows[t].clear();
         }
     }
+}
+
+// On PostgreSQL inside a transaction, the summary rows of every table and the daily sales row
+// in one request, under one savepoint: true when it went in. False, with nothing written, when
+// a row cannot be put into the request or the database refuses something of it; the rows are
+// then written table by table, and the daily row through its writer, which report what fails.
+bool writeAllAtOnce(const Record& dsales)
+{
+    if (!ctx().hqCnn || ctx().hqCnn->kind() != DbKind::PostgreSQL || ctx().hqCnn->transactionDepth() == 0)
+        return false;
+    Connection& cnn = *ctx().hqCnn;
+    QStringList statements;
+    try {
+        for (int t = 0; t < tCount; ++t) {
+            const QVector<Record>& rows = pending().rows[t];
+            QString head;
+            QStringList tuples;
+            for (const Record& r : rows) {
+                const QString sql = kWriters[t].sql(r);
+                const qsizetype at = sql.indexOf(QLatin1String("VALUES"));
+                if (at < 0 || (!tuples.isEmpty() && sql.left(at + 6) != head))
+                    return false;
+                head = sql.left(at + 6);
+                tuples.append(sql.mid(at + 6));
+            }
+            if (!tuples.isEmpty())
+                statements << head + tuples.join(QLatin1Char(','));
+        }
+        statements << sqlADD_DSALES(dsales);
+    } catch (...) {
+        return false;
+    }
+    const QString sp = QStringLiteral("calc_rows");
+    gSQL = QStringLiteral("SAVEPOINT ") + sp + QStringLiteral(" ; ") +
+           statements.join(QStringLiteral(" ; ")) + QStringLiteral(" ; RELEASE SAVEPOINT ") + sp;
+    calcCounters().hqStatements += statements.size() + 2;
+    try {
+        cnn.scriptRows(gSQL);
+    } catch (...) {
+        try {
+            cnn.RollbackToSavepoint(sp);
+            cnn.ReleaseSavepoint(sp);
+            calcCounters().hqStatements += 2;
+        } catch (...) {
+        }
+        return false;
+    }
+    for (QVector<Record>& rows : pending().rows)
+        rows.clear();
+    return true;
 }
 
 // Rows produced inside a scope are written when the outermost scope ends (or at an explicit flush).
@@ -408,12 +495,541 @@ QString windowTimeCondition(const QString& timeB, const QString& timeE)
            QuotStr(timeE) + QLatin1Char(' ');
 }
 
-// One of the four other-amount steps.
+// ---- results read by column name ----------------------------------------------------------------
+
+// The rows of one result, read by column name: a result set of its own, or one part of the
+// store-day's combined read (some of its rows, its columns under the part's prefix).
+class ResultRows
+{
+public:
+    explicit ResultRows(RecordsetPtr rs) : m_own(std::move(rs)), m_rs(m_own.get())
+    {
+        m_rows.resize(m_rs->RecordCount());
+        for (int r = 0; r < m_rows.size(); ++r)
+            m_rows[r] = r;
+    }
+    // A part: its columns' names map onto the result's columns.
+    ResultRows(const Recordset& rs, QVector<int> rows, const QHash<QString, QString>* names)
+        : m_rs(&rs), m_rows(std::move(rows)), m_names(names)
+    {
+    }
+    int size() const { return int(m_rows.size()); }
+    bool isEmpty() const { return m_rows.isEmpty(); }
+    int column(const QString& name) const
+    {
+        const int at = m_rs->fieldIndex(m_names ? m_names->value(name.toLower()) : name);
+        if (at < 0)
+            throw DbError(
+                QStringLiteral("Item cannot be found in the collection corresponding to the requested "
+                               "name or ordinal: ") +
+                name);
+        return at;
+    }
+    const QVariant& at(int row, int col) const { return m_rs->rows().at(m_rows.at(row)).at(col); }
+    double number(int row, int col) const { return num(at(row, col)); }
+    QString text(int row, int col) const { return txt(at(row, col)); }
+
+private:
+    std::shared_ptr<Recordset> m_own;
+    const Recordset* m_rs = nullptr;
+    QVector<int> m_rows;
+    const QHash<QString, QString>* m_names = nullptr;
+};
+
+ResultRows queryStore(const QString& sql)
+{
+    return ResultRows(openStore(sql));
+}
+
+// ---- the store-day read in a few statements -------------------------------------------------------
+//
+// Inside CalcDSales the store-day's bills, item lines and orders are each read once: one
+// statement per source gives every group that the summary steps ask for, each part of it with
+// exactly the conditions, grouping and order of the step's own query (conditions evaluated on
+// the store's own columns, so with their collations). A step whose part could not be read (a
+// statement the database refused: a missing table or column) runs its own queries instead, so
+// it fails, or not, as it does alone.
+
+enum DayPart {
+    pOrderSum,   // ORDERSUM groups
+    pShiftItems, // item rows per shift
+    pFreeItems,  // free-item groups
+    pKPType,     // kitchen-print type and item code of the sales items, with their free values
+    pDO,         // DO groups
+    pPP,         // PP groups
+    pNI,         // NI groups
+    pCashOut,    // CO groups
+    pPosItems,   // item figures per shift and POS
+    pItemTotals, // day and window totals of the item lines
+    pBillGroups, // bills per shift and POS
+    pPayKind0,   // the seven kinds of payment per shift and POS, pPayKind0 + kind
+    pPayKind6 = pPayKind0 + 6,
+    pBillTotals,  // day and window totals of the bills
+    pTakeOut,     // take-out orders per POS and shift
+    pPosOrders,   // orders per shift and POS
+    pOrderTotals, // window totals of the orders
+    pPartCount
+};
+
+struct Window
+{
+    QString name, timeB, timeE;
+};
+
+struct DayRead
+{
+    bool active = false;
+    std::optional<QVector<Window>> windows;
+    RecordsetPtr results[1];
+    const Recordset* source[pPartCount] = {};
+    QVector<int> rows[pPartCount];
+    // Per part, the result column of each of its columns (by lower-case name).
+    QHash<QString, QString> names[pPartCount];
+    // The window PackRPTTime works on (its index in windows), -1 outside it.
+    int window = -1;
+
+    std::optional<ResultRows> part(DayPart p) const
+    {
+        if (!active || !source[p])
+            return std::nullopt;
+        return ResultRows(*source[p], rows[p], &names[p]);
+    }
+    bool has(std::initializer_list<DayPart> parts) const
+    {
+        for (DayPart p : parts)
+            if (!active || !source[p])
+                return false;
+        return true;
+    }
+    // The current window's columns, when the parts were read with them.
+    int windowIndex() const { return active && windows ? window : -1; }
+};
+
+DayRead& dayRead()
+{
+    static DayRead d;
+    return d;
+}
+
+// One part of a combined statement: its output columns (expression, name), condition and grouping.
+using Col = std::pair<QString, QString>;
+struct DayBranch
+{
+    DayPart part;
+    QVector<Col> columns;
+    QString where;
+    QString groupBy;
+    QString from;
+};
+
+// The NULL of a column in the branches that do not give it. PostgreSQL settles the type of an
+// untyped NULL on two branches already (as text), so there it is typed: the group keys are texts
+// and every figure a number.
+bool isTextColumn(const QString& name)
+{
+    static const QStringList keys = {"ShiftID",  "POSID",    "ItemName", "RefKPType", "ItemCode", "PriceType",
+                                     "PriceCap", "ItemType", "DelMark",  "Remark",    "KPType"};
+    return keys.contains(name, Qt::CaseInsensitive);
+}
+
+// "UNION ALL" of the branches, each over its own source. The result columns are slots shared by
+// the branches: t1, t2 ... for the texts (group keys) and n1, n2 ... for the figures, each branch
+// filling its columns in order and NULL in the rest (typed on PostgreSQL, which settles the type
+// of an untyped NULL on two branches already, as text); names receives each part's columns. The
+// rows come by part, and within a part by its first three texts, which are the keys in the order
+// its step's own query sorts by, where it sorts.
+QString dayUnionSql(const QString& prefix, const QVector<DayBranch>& branches, QHash<QString, QString>* names)
+{
+    const bool pg = ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL;
+    int texts = 3, figures = 0;
+    for (const DayBranch& b : branches) {
+        int t = 0, n = 0;
+        for (const auto& col : b.columns)
+            ++(isTextColumn(col.second) ? t : n);
+        texts = std::max(texts, t);
+        figures = std::max(figures, n);
+    }
+    QStringList selects;
+    for (const DayBranch& b : branches) {
+        QStringList t, n;
+        for (const auto& [expr, name] : b.columns) {
+            QStringList& list = isTextColumn(name) ? t : n;
+            list << expr;
+            names[b.part].insert(
+                name.toLower(),
+                (&list == &t ? QStringLiteral("t%1") : QStringLiteral("n%1")).arg(list.size()));
+        }
+        QString sql = QStringLiteral("SELECT %1 AS part").arg(int(b.part));
+        for (int k = 0; k < texts; ++k)
+            sql += QStringLiteral(", ") +
+                   (k < t.size() ? t[k]
+                    : pg         ? QStringLiteral("CAST(NULL AS text)")
+                                 : QStringLiteral("NULL")) +
+                   QStringLiteral(" AS t%1").arg(k + 1);
+        for (int k = 0; k < figures; ++k)
+            sql += QStringLiteral(", ") +
+                   (k < n.size() ? n[k]
+                    : pg         ? QStringLiteral("CAST(NULL AS numeric)")
+                                 : QStringLiteral("NULL")) +
+                   QStringLiteral(" AS n%1").arg(k + 1);
+        sql += b.from;
+        if (!b.where.isEmpty())
+            sql += QStringLiteral(" WHERE ") + b.where;
+        if (!b.groupBy.isEmpty())
+            sql += QStringLiteral(" GROUP BY ") + b.groupBy;
+        selects << sql;
+    }
+    return prefix + selects.join(QStringLiteral(" UNION ALL ")) +
+           QStringLiteral(" ORDER BY part, t1, t2, t3");
+}
+
+// Runs one combined statement and files its rows by part; a refused statement leaves its parts
+// unread (their steps query on their own).
+void readDayParts(int slot, const QString& sql, const QVector<DayPart>& parts)
+{
+    DayRead& d = dayRead();
+    try {
+        d.results[slot] = openStore(sql);
+    } catch (...) {
+        d.results[slot].reset();
+        return;
+    }
+    const Recordset& rs = *d.results[slot];
+    const int partCol = rs.fieldIndex(QStringLiteral("part"));
+    if (partCol < 0)
+        return;
+    for (DayPart p : parts) {
+        d.source[p] = &rs;
+        d.rows[p].clear();
+    }
+    const auto& rows = rs.rows();
+    for (int r = 0; r < rows.size(); ++r) {
+        const int p = int(num(rows[r].at(partCol)));
+        if (p >= 0 && p < pPartCount && d.source[p] == &rs)
+            d.rows[p].append(r);
+    }
+}
+
+QString flag(const QString& cond, const QString& name)
+{
+    return QStringLiteral(", CASE WHEN ") + cond + QStringLiteral(" THEN 1 ELSE 0 END AS ") + name;
+}
+
+QString sumIf(const QString& cond, const QString& expr)
+{
+    return QStringLiteral("sum(CASE WHEN ") + cond + QStringLiteral(" THEN ") + expr +
+           QStringLiteral(" END)");
+}
+
+QString countIf(const QString& cond)
+{
+    return QStringLiteral("sum(CASE WHEN ") + cond + QStringLiteral(" THEN 1 ELSE 0 END)");
+}
+
+// The conditions of the report time windows on the bills (alias c).
+QStringList windowConditions(const QVector<Window>& windows)
+{
+    QStringList out;
+    for (const Window& w : windows)
+        out << QStringLiteral("c.DelMark <> 'X' AND ") + windowTimeCondition(w.timeB, w.timeE);
+    return out;
+}
+
+const char* const kPayKindAmt[] = {"CashAmt", "PayAmt1",
+                                   "PayAmt2", "PayAmt3",
+                                   "PayAmt4", "checkamt - cashamt - payamt1 -payamt2 -payamt3 -payamt4",
+                                   "CheckAmt"};
+const char* const kPayKindCond[] = {
+    "CashAmt <> 0",
+    "PayAmt1 <> 0",
+    "PayAmt2 <> 0",
+    "PayAmt3 <> 0",
+    "PayAmt4 <> 0",
+    "payType = 'X'",
+    "PayType <> '' AND PayType <> 'X' AND PayType <> '1' AND PayType <> '2'  AND PayType <> '3' AND "
+    "PayType <> '4'"};
+
+// The bills of the day are read once into a common table expression c; every part groups its
+// own bills, so a group's key texts come from the same bills as in the step's own query (SQLite
+// compares and groups its texts without regard to case).
+void billParts(const QStringList& w, QVector<DayBranch>& b)
+{
+    const QString from = QStringLiteral(" FROM c");
+    for (int k = 0; k < 7; ++k)
+        b.append({DayPart(pPayKind0 + k),
+                  {{"ShiftID", "ShiftID"},
+                   {"POSID", "POSID"},
+                   {"count(checkno)", "sumQty"},
+                   {QStringLiteral("sum(") + QLatin1String(kPayKindAmt[k]) + QLatin1Char(')'), "sumAmt"}},
+                  QStringLiteral("BillTime <> '' AND ") + QLatin1String(kPayKindCond[k]),
+                  "ShiftID , POSID",
+                  from});
+    b.append({pBillGroups,
+              {{"ShiftID", "ShiftID"},
+               {"POSID", "POSID"},
+               {"sum(Service)", "CheckService"},
+               {"sum(CustTotal)", "CheckCustTotal"},
+               {"sum(Discount)", "SumDiscount"},
+               {"sum(PayAmt3)", "SumPayAmt3"}},
+              {},
+              "ShiftID , POSID",
+              from});
+    DayBranch totals{pBillTotals,
+                     {{sumIf("c.BillTime <> ''", "c.DeductAmt"), "SumDeductAmt"},
+                      {countIf("c.BillTime <> ''"), "CheckCount"}},
+                     {},
+                     {},
+                     from};
+    for (int k = 0; k < w.size(); ++k) {
+        const QString n = QStringLiteral("W%1").arg(k);
+        totals.columns.append(Col{sumIf(w[k], "c.Tax"), n + "Tax"});
+        totals.columns.append(Col{sumIf(w[k], "c.DeductAmt"), n + "Deduct"});
+        totals.columns.append(Col{sumIf(w[k], "c.CheckAmt"), n + "CheckAmt"});
+        totals.columns.append(Col{sumIf(w[k], "c.CustTotal"), n + "Cust"});
+        totals.columns.append(Col{sumIf(w[k], "c.Service"), n + "Service"});
+        totals.columns.append(Col{
+            QStringLiteral("count(CASE WHEN ") + w[k] + QStringLiteral(" THEN c.CheckNo END)"), n + "Count"});
+    }
+    b.append(totals);
+}
+
+QString itemParts(const QString& d, const QStringList& w, QVector<DayBranch>& b)
+{
+    // The lines of the day with their classes as flags, tested on the store's own columns.
+    QString cte =
+        QStringLiteral("d AS MATERIALIZED ( SELECT i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
+                       " i.ItemName AS ItemName , i.PriceType AS PriceType , i.PriceCap AS PriceCap , "
+                       " i.Price AS Price , i.ItemType AS ItemType , i.TypeNo AS TypeNo , "
+                       " i.POSID AS IPOSID , i.DelMark AS IDelMark , i.Remark AS IRemark , "
+                       " c.ShiftID AS ShiftID , c.POSID AS POSID ");
+    cte += flag("c.BillTime <> ''", "fClosed");
+    cte += flag("i.RefCheckNo <> ''", "fRef");
+    cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Price >= 0",
+                "fSales");
+    cte +=
+        flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "
+             "AND i.Price >= 0",
+             "fSalesN");
+    cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Amt = 0 AND "
+                "i.Price > 0",
+                "fFree");
+    cte += flag("i.Amt = 0", "fAmt0");
+    cte += flag("i.Price < 0 AND i.RefKPType <> ''", "fDO");
+    cte +=
+        flag("i.Price < 0 AND ( i.RefKPType is NULL or i.RefKPType = '' ) AND left(i.ItemName, 2) <> '支出'",
+             "fPP");
+    cte += flag("i.Price >= 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNI");
+    cte += flag("i.Price > 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNIw");
+    cte += flag("left(i.ItemName, 2) = '支出'", "fCO");
+    for (int k = 0; k < w.size(); ++k)
+        cte += flag(w[k], QStringLiteral("fW%1").arg(k));
+    cte += QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP ");
+    // Joined to the bills table itself rather than to c, so that the planner sees the bills' own
+    // statistics for the join (against c it walked the whole item index at a large store-day).
+    cte +=
+        QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo Where c.OPDate = ") +
+        d + QStringLiteral(" ) ");
+    const QString from = QStringLiteral(" FROM d");
+
+    b.append({pOrderSum,
+              {{"RefKPType", "RefKPType"},
+               {"ItemCode", "itemcode"},
+               {"ItemName", "ItemName"},
+               {"PriceType", "PriceType"},
+               {"PriceCap", "PriceCap"},
+               {"Price", "Price"},
+               {"ItemType", "ItemType"},
+               {"TypeNo", "typeno"},
+               {"sum(Amt)", "SumAmt"},
+               {"sum(Qty)", "SumQty"}},
+              "fClosed <> 0",
+              "RefKPType , ItemCode , ItemName , PriceType , PriceCap , Price , ItemType , TypeNo",
+              from});
+    b.append(
+        {pShiftItems,
+         {{"ShiftID", "shiftid"}, {"ItemName", "ItemName"}, {"sum(Qty)", "SumQty"}, {"sum(Amt)", "SumAmt"}},
+         "fClosed <> 0",
+         "ShiftID , ItemName",
+         from});
+    b.append({pFreeItems,
+              {{"IPOSID", "POSID"},
+               {"ShiftID", "ShiftID"},
+               {"ItemName", "ItemName"},
+               {"IDelMark", "DelMark"},
+               {"IRemark", "Remark"},
+               {"sum(Qty)", "SumQty"}},
+              "fClosed <> 0 AND fFree <> 0",
+              "IPOSID , ShiftID , ItemName , IDelMark , IRemark",
+              from});
+    b.append({pKPType,
+              {{"RefKPType", "KPType"},
+               {"ItemCode", "ItemCode"},
+               {"sum(Amt)", "SumAmt"},
+               {sumIf("fAmt0 = 1", "QP"), "FreeAmt"},
+               {countIf("fAmt0 = 1"), "FreeLines"}},
+              "fClosed <> 0 AND fSales <> 0",
+              "RefKPType , ItemCode",
+              from});
+    const std::pair<DayPart, const char*> others[] = {
+        {pDO, "fDO <> 0"}, {pPP, "fPP <> 0"}, {pNI, "fNI <> 0"}};
+    for (const auto& [part, cond] : others)
+        b.append({part,
+                  {{"POSID", "POSID"},
+                   {"ShiftID", "ShiftID"},
+                   {"ItemName", "ItemName"},
+                   {"sum(Qty)", "SumQty"},
+                   {"sum(Amt)", "SumAmt"}},
+                  QStringLiteral("fClosed <> 0 AND fRef <> 0 AND ") + QLatin1String(cond),
+                  "POSID , ShiftID , ItemName",
+                  from});
+    b.append({pCashOut,
+              {{"ShiftID", "ShiftID"},
+               {"POSID", "POSID"},
+               {"ItemName", "ItemName"},
+               {"sum(Amt)", "SumAmt"},
+               {"sum(Qty)", "SumQty"}},
+              "fCO <> 0",
+              "ShiftID , POSID , ItemName",
+              from});
+    b.append({pPosItems,
+              {{"ShiftID", "ShiftID"},
+               {"POSID", "POSID"},
+               {sumIf("fSalesN = 1", "Amt"), "Sales"},
+               {sumIf("fDO = 1", "Amt"), "DOAmt"},
+               {sumIf("fFree = 1", "QP"), "FreeAmt"}},
+              "fClosed <> 0 AND fRef <> 0",
+              "ShiftID , POSID",
+              from});
+    DayBranch totals{pItemTotals,
+                     {{sumIf("fClosed = 1 AND fSales = 1", "Amt"), "SalesTotal"},
+                      {sumIf("fClosed = 1 AND fFree = 1", "QP"), "FreeTotal"},
+                      {countIf("fClosed = 1 AND fFree = 1"), "FreeLines"}},
+                     {},
+                     {},
+                     from};
+    for (int k = 0; k < w.size(); ++k) {
+        const QString f = QStringLiteral("fW%1 = 1 AND ").arg(k);
+        const QString n = QStringLiteral("W%1").arg(k);
+        totals.columns.append(Col{sumIf(f + "fCO = 1", "Amt"), n + "CO"});
+        totals.columns.append(Col{sumIf(f + "fPP = 1", "Amt"), n + "PP"});
+        totals.columns.append(Col{sumIf(f + "fNIw = 1", "Amt"), n + "NI"});
+        totals.columns.append(Col{sumIf(f + "fSalesN = 1", "Amt"), n + "Sales"});
+        totals.columns.append(Col{sumIf(f + "fSalesN = 1 AND fAmt0 = 1", "QP"), n + "Free"});
+    }
+    b.append(totals);
+    return cte;
+}
+
+void orderParts(const QStringList& w, QVector<DayBranch>& b)
+{
+    // oh: the orders of the day's bills, each with its bill's columns (ORDERH's CheckNo as
+    // HCheckNo).
+    const QString from = QStringLiteral(" FROM oh c");
+    const QString to = QStringLiteral("c.BillTime <> '' AND (c.TblNo = 0 or c.AreaNo >= 90)");
+    const QString countTo = QStringLiteral("count(CASE WHEN %1 THEN c.OrderPID END)");
+    const DayBranch takeOut{pTakeOut,
+                            {{"c.POSID", "POSID"},
+                             {"c.ShiftID", "ShiftID"},
+                             {"count(c.OrderPID)", "CountOrder"},
+                             {"sum(c.CustTotal)", "SumOrderCust"},
+                             {"sum(c.CheckAmt)", "TakeOutAmt"}},
+                            to,
+                            "c.POSID , c.ShiftID",
+                            from};
+    const DayBranch posOrders{
+        pPosOrders,
+        {{"c.ShiftID", "ShiftID"}, {"c.POSID", "POSID"}, {"count(c.OrderPID)", "SumValue"}},
+        "c.BillTime <> '' AND c.HCheckNo <> ''",
+        "c.ShiftID , c.POSID",
+        from};
+    DayBranch totals{pOrderTotals, {{"count(*)", "AllOrders"}}, {}, {}, from};
+    for (int k = 0; k < w.size(); ++k) {
+        const QString n = QStringLiteral("W%1").arg(k);
+        const QString tw = to + QStringLiteral(" AND ") + w[k];
+        totals.columns.append(Col{countTo.arg(tw), n + "CountOrder"});
+        totals.columns.append(Col{sumIf(tw, "c.CustTotal"), n + "SumOrderCust"});
+        totals.columns.append(Col{sumIf(tw, "c.CheckAmt"), n + "TakeOutAmt"});
+        totals.columns.append(Col{countTo.arg(w[k]), n + "Orders"});
+    }
+    b << takeOut << posOrders << totals;
+}
+
+// The store-day in one statement: the day's bills into c, their item lines into d, and every part
+// of the bills, lines and orders over them.
+void readDay(const QString& d, const QStringList& w)
+{
+    QVector<DayBranch> b;
+    billParts(w, b);
+    const QString items = itemParts(d, w, b);
+    orderParts(w, b);
+    QVector<DayPart> parts;
+    for (const DayBranch& branch : b)
+        parts << branch.part;
+    readDayParts(
+        0,
+        dayUnionSql(QStringLiteral("WITH c AS MATERIALIZED ( SELECT * FROM OCHECK Where OPDate = ") + d +
+                        QStringLiteral(" ), ") + items +
+                        QStringLiteral(", oh AS MATERIALIZED ( SELECT c.* , h.OrderPID AS OrderPID , "
+                                       "h.CheckNo AS HCheckNo , h.TblNo AS TblNo , h.AreaNo AS AreaNo "
+                                       " FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ) "),
+                    b, dayRead().names),
+        parts);
+}
+
+// The report time windows of the store, as PackRPTTime reads them; nullopt when refused.
+std::optional<QVector<Window>> readWindows()
+{
+    try {
+        ResultRows rs =
+            queryStore(QStringLiteral("SELECT RptTimeName , TimeB , TimeE FROM RPTTIMESET ORDER BY ListNo"));
+        const int n = rs.column(QStringLiteral("RptTimeName")), b = rs.column(QStringLiteral("TimeB")),
+                  e = rs.column(QStringLiteral("TimeE"));
+        QVector<Window> out;
+        for (int r = 0; r < rs.size(); ++r)
+            out.append({rs.text(r, n), rs.text(r, b), rs.text(r, e)});
+        return out;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Whether the store database takes the combined statements (common table expressions, UNION ALL
+// of grouped parts).
+bool dayReadable()
+{
+    const DbKind kind = ctx().storeCnn ? ctx().storeCnn->kind() : DbKind::None;
+    return !calcCounters().stepByStep && (kind == DbKind::PostgreSQL || kind == DbKind::SQLite);
+}
+
+// The combined read for the length of one CalcDSales.
+struct DayReadScope
+{
+    DayReadScope() { reset(); }
+    ~DayReadScope() { reset(); }
+    static void reset()
+    {
+        DayRead& d = dayRead();
+        d.active = false;
+        d.windows.reset();
+        for (RecordsetPtr& r : d.results)
+            r.reset();
+        for (int p = 0; p < pPartCount; ++p) {
+            d.source[p] = nullptr;
+            d.rows[p].clear();
+        }
+        d.window = -1;
+    }
+    DayReadScope(const DayReadScope&) = delete;
+    DayReadScope& operator=(const DayReadScope&) = delete;
+};
+
+// One of the four other-amount steps, with its part of the store-day's combined read.
 struct OtherClass
 {
     const char* group;
     const char* procName;
     bool negate;
+    DayPart part;
 };
 
 bool packOtherAmt(const OtherClass& cls, const QString& sql, double& total)
@@ -424,17 +1040,21 @@ bool packOtherAmt(const OtherClass& cls, const QString& sql, double& total)
         Record rec = contextRecord(newOTHERSUM());
         rec.set(QStringLiteral("ItemGroup"), QString::fromUtf8(cls.group));
         rec.set(QStringLiteral("Remark"), QString());
-        RecordsetPtr rs = openStore(sql);
-        if (rs->EOF_())
+        std::optional<ResultRows> day = dayRead().part(cls.part);
+        const ResultRows rs = day ? *day : queryStore(sql);
+        if (rs.isEmpty())
             return false;
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            rec.set(QStringLiteral("ShiftID"), txt(rs->value(QStringLiteral("ShiftID"))));
-            rec.set(QStringLiteral("POSID"), txt(rs->value(QStringLiteral("POSID"))));
-            rec.set(QStringLiteral("ItemName"), txt(rs->value(QStringLiteral("ItemName"))));
-            const double amt = num(rs->value(QStringLiteral("SumAmt")));
+        const int shift = rs.column(QStringLiteral("ShiftID")), pos = rs.column(QStringLiteral("POSID")),
+                  name = rs.column(QStringLiteral("ItemName")), amtCol = rs.column(QStringLiteral("SumAmt")),
+                  qtyCol = rs.column(QStringLiteral("SumQty"));
+        for (int r = 0; r < rs.size(); ++r) {
+            rec.set(QStringLiteral("ShiftID"), rs.text(r, shift));
+            rec.set(QStringLiteral("POSID"), rs.text(r, pos));
+            rec.set(QStringLiteral("ItemName"), rs.text(r, name));
+            const double amt = rs.number(r, amtCol);
             const double value = cls.negate ? -amt : amt;
             rec.set(QStringLiteral("Amt"), value);
-            rec.set(QStringLiteral("Qty"), num(rs->value(QStringLiteral("SumQty"))));
+            rec.set(QStringLiteral("Qty"), rs.number(r, qtyCol));
             total += value;
             emitRow(tOTHERSUM, rec);
         }
@@ -636,13 +1256,23 @@ bool ClearZELData(const QVariant& storeID, const QVariant& opDate)
         }
         static const char* const tables[] = {"DSales",    "TBLSum", "OrderSum", "RptTimeSum", "POSSum",
                                              "KPTypeSum", "PaySum", "OtherSum", "ItemFree"};
+        QStringList deletes;
         for (const char* t : tables)
-            execHq(QStringLiteral("Delete from ") + QLatin1String(t) + QStringLiteral(" Where ") + where);
+            deletes << QStringLiteral("Delete from ") + QLatin1String(t) + QStringLiteral(" Where ") + where;
         const QString prefix = txt(storeID) + QLatin1Char('_');
-        execHq(QStringLiteral("Delete from VipPointI Where itemtype = ") + QuotStr(kPointItemType) +
-               QStringLiteral(" AND transdate = ") + QuotDate(ctx().opDate) +
-               QStringLiteral(" AND left(remark, ") + QString::number(prefix.size()) +
-               QStringLiteral(") = ") + QuotStr(prefix));
+        deletes << QStringLiteral("Delete from VipPointI Where itemtype = ") + QuotStr(kPointItemType) +
+                       QStringLiteral(" AND transdate = ") + QuotDate(ctx().opDate) +
+                       QStringLiteral(" AND left(remark, ") + QString::number(prefix.size()) +
+                       QStringLiteral(") = ") + QuotStr(prefix);
+        // On PostgreSQL the deletes go to the server in one request.
+        if (hqCnn().kind() == DbKind::PostgreSQL) {
+            gSQL = deletes.join(QStringLiteral(" ; "));
+            calcCounters().hqStatements += deletes.size();
+            hqCnn().scriptRows(gSQL);
+        } else {
+            for (const QString& sql : deletes)
+                execHq(sql);
+        }
         return true;
     } catch (...) {
         ErrorLog(QStringLiteral("bmCalcZELData_ClearZELData"));
@@ -653,22 +1283,36 @@ bool ClearZELData(const QVariant& storeID, const QVariant& opDate)
 bool CalcDSales(QString& msg)
 {
     RowScope scope;
+    DayReadScope dayScope;
     try {
         const QString d = opDateSql();
         Record rec = contextRecord(newDSALES());
         rec.set(QStringLiteral("UserID"), gUserID);
         rec.set(QStringLiteral("Remark"), QString());
 
+        DayRead& day = dayRead();
+        QStringList windows;
+        if (dayReadable()) {
+            day.active = true;
+            day.windows = readWindows();
+            if (day.windows)
+                windows = windowConditions(*day.windows);
+            readDay(d, windows);
+        }
         // Deductions and the count of the closed bills (one query, the same condition).
         {
-            RecordsetPtr rs =
-                openStore(QStringLiteral("SELECT sum(DeductAmt) as SumDeductAmt , count(*) as CheckCount "
-                                         "  FROM OCHECK Where OPDate = ") +
-                          d + QStringLiteral(" AND BillTime <> '' "));
+            std::optional<ResultRows> part = day.part(pBillTotals);
+            const ResultRows rs =
+                part ? *part
+                     : queryStore(
+                           QStringLiteral("SELECT sum(DeductAmt) as SumDeductAmt , count(*) as CheckCount "
+                                          "  FROM OCHECK Where OPDate = ") +
+                           d + QStringLiteral(" AND BillTime <> '' "));
+            const bool none = rs.isEmpty();
             rec.set(QStringLiteral("DeductAmt"),
-                    rs->EOF_() ? 0.0 : num(rs->value(QStringLiteral("SumDeductAmt"))));
+                    none ? 0.0 : rs.number(0, rs.column(QStringLiteral("SumDeductAmt"))));
             rec.set(QStringLiteral("CheckCount"),
-                    rs->EOF_() ? 0.0 : num(rs->value(QStringLiteral("CheckCount"))));
+                    none ? 0.0 : rs.number(0, rs.column(QStringLiteral("CheckCount"))));
         }
         // The day-closing row.
         {
@@ -720,13 +1364,16 @@ bool CalcDSales(QString& msg)
         const auto n = [&](const char* name) { return num(rec.value(QString::fromLatin1(name))); };
         rec.set(QStringLiteral("OrderAmt"), n("SalesNet") - n("Service") + n("DOAmt") + n("Discount"));
 
-        flushAll();
-        ++calcCounters().writerCalls;
-        if (!ADD_DSALES(rec, ctx().hqCnn)) {
-            msg = QStringLiteral("無法寫入總部系統資料庫");
-            return false;
+        if (!writeAllAtOnce(rec)) {
+            flushAll();
+            ++calcCounters().writerCalls;
+            if (!ADD_DSALES(rec, ctx().hqCnn)) {
+                msg = QStringLiteral("無法寫入總部系統資料庫");
+                return false;
+            }
         }
         failPoint("aggregating");
+        DayReadScope::reset();
 
         sys().processEvents();
         if (gCalcDeductPoint.toUpper() == QLatin1String("Y"))
@@ -763,7 +1410,7 @@ bool CalcDSales(QString& msg)
                                   QStringLiteral(" AND CheckNo IN (") + part.join(QStringLiteral(", ")) +
                                   QLatin1Char(')');
             try {
-                underSavepoint(hq, QStringLiteral("calc_deduct"), [&] { execHq(batch); });
+                execHqGuarded(QStringLiteral("calc_deduct"), batch);
             } catch (...) {
                 // Bill by bill; a failing update ends the aggregation.
                 for (const QString& k : part)
@@ -797,6 +1444,9 @@ bool CalcOrderAmtByItemCode(Record& dsales)
                                             "    on i.Refcheckno = c.checkno and i.opdate = c.opdate "
                                             " Where c.opdate = ") +
                              opDateSql() + QStringLiteral(" AND c.BillTime <> '' ");
+        // The department amounts take each item code's amount in the order the database returns
+        // the codes (a later code of the same department replaces an earlier one), so this query
+        // stays a statement of its own, also inside the combined read.
         RecordsetPtr rs = openStore(QStringLiteral("SELECT i.Itemcode , sum(i.Amt) as SumAmt ") + join +
                                     kSalesItem + QStringLiteral(" GROUP BY i.Itemcode "));
         std::optional<QVector<KeyedSum>> freeByCode;
@@ -853,27 +1503,28 @@ void PackDeductPoint(const QString& storeID, const QVariant& opDate)
                       d);
         if (rs->EOF_())
             return;
-        // The member numbers of the day's bills, in the order the database returns them.
-        QVector<std::pair<QVariant, QVariant>> bills;
+        // The member number of the first bill the database returns for each bill number, found
+        // by the number as the store database compares it.
+        QHash<QString, QVariant> bills;
         {
             RecordsetPtr b =
                 openStore(QStringLiteral("SELECT checkno , vipno FROM ocheck Where opdate = ") + d);
-            for (; !b->EOF_(); b->MoveNext())
-                bills.append({b->value(QStringLiteral("checkno")), b->value(QStringLiteral("vipno"))});
+            for (; !b->EOF_(); b->MoveNext()) {
+                const QVariant no = b->value(QStringLiteral("checkno"));
+                if (no.isNull() || !no.isValid())
+                    continue;
+                const QString key = dbTextKey(txt(no));
+                if (!bills.contains(key))
+                    bills.insert(key, b->value(QStringLiteral("vipno")));
+            }
         }
         for (; !rs->EOF_(); rs->MoveNext()) {
             const QString billNo = txt(rs->value(QStringLiteral("refcheckno")));
-            const QString key = probeText(billNo);
-            const std::pair<QVariant, QVariant>* bill = nullptr;
-            for (const auto& b : bills)
-                if (dbTextEquals(b.first, key)) {
-                    bill = &b;
-                    break;
-                }
-            if (!bill)
+            const auto bill = bills.constFind(dbTextKey(probeText(billNo)));
+            if (bill == bills.constEnd())
                 continue;
             Record rec = newVIPPointI();
-            rec.set(QStringLiteral("VIPNo"), txt(bill->second));
+            rec.set(QStringLiteral("VIPNo"), txt(*bill));
             rec.set(QStringLiteral("VIPName"), QString());
             rec.set(QStringLiteral("ItemType"), kPointItemType);
             rec.set(QStringLiteral("TransDate"), opDate);
@@ -896,49 +1547,70 @@ bool PackOrder(double& orderAmt)
     RowScope scope;
     try {
         const QString from = kItemJoin + itemSetWhere();
-        RecordsetPtr rs = openStore(
-            QStringLiteral(
-                "SELECT i.RefKPType , i.itemcode , i.ItemName , i.PriceType , i.PriceCap , i.Price , "
-                " i.ItemType , i.typeno , sum(i.Amt) as SumAmt , sum(i.Qty) as SumQty ") +
-            from +
-            QStringLiteral(
-                " GROUP BY i.RefKPType , i.itemcode , i.ItemName , i.PriceType , i.PriceCap , i.Price , "
-                " i.ItemType , i.typeno "));
-        if (rs->EOF_())
+        const DayRead& day = dayRead();
+        std::optional<ResultRows> part = day.part(pOrderSum);
+        const ResultRows rs =
+            part ? *part
+                 : queryStore(
+                       QStringLiteral(
+                           "SELECT i.RefKPType , i.itemcode , i.ItemName , i.PriceType , i.PriceCap , "
+                           "i.Price , "
+                           " i.ItemType , i.typeno , sum(i.Amt) as SumAmt , sum(i.Qty) as SumQty ") +
+                       from +
+                       QStringLiteral(
+                           " GROUP BY i.RefKPType , i.itemcode , i.ItemName , i.PriceType , i.PriceCap , "
+                           "i.Price , "
+                           " i.ItemType , i.typeno "));
+        if (rs.isEmpty())
             return false;
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        const int cKP = rs.column(QStringLiteral("RefKPType")), cType = rs.column(QStringLiteral("ItemType")),
+                  cPrice = rs.column(QStringLiteral("Price")), cAmt = rs.column(QStringLiteral("SumAmt")),
+                  cCode = rs.column(QStringLiteral("itemcode")),
+                  cName = rs.column(QStringLiteral("ItemName")),
+                  cPriceType = rs.column(QStringLiteral("PriceType")),
+                  cPriceCap = rs.column(QStringLiteral("PriceCap")),
+                  cQty = rs.column(QStringLiteral("SumQty")), cTypeNo = rs.column(QStringLiteral("typeno"));
+        for (int r = 0; r < rs.size(); ++r) {
             Record rec = contextRecord(newORDERSUM());
-            const QString kpType = txt(rs->value(QStringLiteral("RefKPType")));
-            const QString itemType = txt(rs->value(QStringLiteral("ItemType")));
-            const double price = num(rs->value(QStringLiteral("Price")));
-            const double amt = num(rs->value(QStringLiteral("SumAmt")));
-            rec.set(QStringLiteral("ItemCode"), txt(rs->value(QStringLiteral("itemcode"))));
+            const QString kpType = rs.text(r, cKP);
+            const QString itemType = rs.text(r, cType);
+            const double price = rs.number(r, cPrice);
+            const double amt = rs.number(r, cAmt);
+            rec.set(QStringLiteral("ItemCode"), rs.text(r, cCode));
             rec.set(QStringLiteral("KPType"), kpType);
-            rec.set(QStringLiteral("ItemName"), txt(rs->value(QStringLiteral("ItemName"))));
+            rec.set(QStringLiteral("ItemName"), rs.text(r, cName));
             rec.set(QStringLiteral("ItemType"), itemType);
-            rec.set(QStringLiteral("PriceType"), num(rs->value(QStringLiteral("PriceType"))));
-            rec.set(QStringLiteral("PriceCap"), txt(rs->value(QStringLiteral("PriceCap"))));
+            rec.set(QStringLiteral("PriceType"), rs.number(r, cPriceType));
+            rec.set(QStringLiteral("PriceCap"), rs.text(r, cPriceCap));
             rec.set(QStringLiteral("Price"), price);
-            rec.set(QStringLiteral("Qty"), num(rs->value(QStringLiteral("SumQty"))));
+            rec.set(QStringLiteral("Qty"), rs.number(r, cQty));
             rec.set(QStringLiteral("Amt"), amt);
-            rec.set(QStringLiteral("TypeNo"), num(rs->value(QStringLiteral("typeno"))));
+            rec.set(QStringLiteral("TypeNo"), rs.number(r, cTypeNo));
             if (itemType != QLatin1String("NI") && kpType != QLatin1String("NI") && price > 0)
                 orderAmt += amt;
             rec.set(QStringLiteral("KPTypeDscp"),
                     codeDscp(QStringLiteral("KPType"), kpType).value_or(QString()));
             emitRow(tORDERSUM, rec);
         }
-        rs = openStore(
-            QStringLiteral("SELECT c.shiftid , i.ItemName , sum(i.Qty) as SumQty , sum(i.Amt) as SumAmt ") +
-            from + QStringLiteral(" GROUP BY c.shiftid , i.ItemName "));
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        part = day.part(pShiftItems);
+        const ResultRows shifts =
+            part ? *part
+                 : queryStore(
+                       QStringLiteral(
+                           "SELECT c.shiftid , i.ItemName , sum(i.Qty) as SumQty , sum(i.Amt) as SumAmt ") +
+                       from + QStringLiteral(" GROUP BY c.shiftid , i.ItemName "));
+        const int sShift = shifts.column(QStringLiteral("shiftid")),
+                  sName = shifts.column(QStringLiteral("ItemName")),
+                  sQty = shifts.column(QStringLiteral("SumQty")),
+                  sAmt = shifts.column(QStringLiteral("SumAmt"));
+        for (int r = 0; r < shifts.size(); ++r) {
             Record rec = contextRecord(newOTHERSUM());
-            rec.set(QStringLiteral("ShiftID"), txt(rs->value(QStringLiteral("shiftid"))));
+            rec.set(QStringLiteral("ShiftID"), shifts.text(r, sShift));
             rec.set(QStringLiteral("POSID"), QString());
             rec.set(QStringLiteral("ItemGroup"), QString());
-            rec.set(QStringLiteral("ItemName"), txt(rs->value(QStringLiteral("ItemName"))));
-            rec.set(QStringLiteral("Qty"), num(rs->value(QStringLiteral("SumQty"))));
-            rec.set(QStringLiteral("Amt"), num(rs->value(QStringLiteral("SumAmt"))));
+            rec.set(QStringLiteral("ItemName"), shifts.text(r, sName));
+            rec.set(QStringLiteral("Qty"), shifts.number(r, sQty));
+            rec.set(QStringLiteral("Amt"), shifts.number(r, sAmt));
             rec.set(QStringLiteral("Remark"), QString());
             emitRow(tOTHERSUM, rec);
         }
@@ -957,26 +1629,42 @@ bool PackItemFree(double& itemFreeAmt)
         const QString from = kItemJoin + itemSetWhere() +
                              QStringLiteral(" AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' ) "
                                             " AND i.ItemType <> 'NI' AND i.Amt = 0 AND i.Price > 0 ");
-        RecordsetPtr rs = openStore(QStringLiteral("SELECT i.Qty * i.Price as FreeAmt ") + from);
-        if (rs->EOF_())
-            return false;
-        for (; !rs->EOF_(); rs->MoveNext())
-            itemFreeAmt += num(rs->value(QStringLiteral("FreeAmt")));
-        rs = openStore(QStringLiteral("SELECT i.POSID , c.ShiftID , i.ItemName , i.DelMark , i.Remark , "
+        const DayRead& day = dayRead();
+        if (const std::optional<ResultRows> totals =
+                day.has({pItemTotals, pFreeItems}) ? day.part(pItemTotals) : std::nullopt) {
+            if (totals->isEmpty() || totals->number(0, totals->column(QStringLiteral("FreeLines"))) == 0)
+                return false;
+            itemFreeAmt = totals->number(0, totals->column(QStringLiteral("FreeTotal")));
+        } else {
+            const ResultRows lines = queryStore(QStringLiteral("SELECT i.Qty * i.Price as FreeAmt ") + from);
+            if (lines.isEmpty())
+                return false;
+            const int c = lines.column(QStringLiteral("FreeAmt"));
+            for (int r = 0; r < lines.size(); ++r)
+                itemFreeAmt += lines.number(r, c);
+        }
+        std::optional<ResultRows> part = day.part(pFreeItems);
+        const ResultRows rs =
+            part ? *part
+                 : queryStore(
+                       QStringLiteral("SELECT i.POSID , c.ShiftID , i.ItemName , i.DelMark , i.Remark , "
                                       " sum(i.Qty) as SumQty ") +
                        from +
                        QStringLiteral(" GROUP BY i.POSID , c.ShiftID , i.ItemName , i.DelMark , i.Remark "));
-        if (rs->EOF_())
+        if (rs.isEmpty())
             return false;
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        const int cShift = rs.column(QStringLiteral("ShiftID")), cPos = rs.column(QStringLiteral("POSID")),
+                  cMark = rs.column(QStringLiteral("DelMark")), cName = rs.column(QStringLiteral("ItemName")),
+                  cQty = rs.column(QStringLiteral("SumQty")), cRemark = rs.column(QStringLiteral("Remark"));
+        for (int r = 0; r < rs.size(); ++r) {
             Record rec = contextRecord(newOTHERSUM());
-            rec.set(QStringLiteral("ShiftID"), txt(rs->value(QStringLiteral("ShiftID"))));
-            rec.set(QStringLiteral("POSID"), txt(rs->value(QStringLiteral("POSID"))));
-            rec.set(QStringLiteral("ItemGroup"), txt(rs->value(QStringLiteral("DelMark"))));
-            rec.set(QStringLiteral("ItemName"), txt(rs->value(QStringLiteral("ItemName"))));
-            rec.set(QStringLiteral("Qty"), num(rs->value(QStringLiteral("SumQty"))));
+            rec.set(QStringLiteral("ShiftID"), rs.text(r, cShift));
+            rec.set(QStringLiteral("POSID"), rs.text(r, cPos));
+            rec.set(QStringLiteral("ItemGroup"), rs.text(r, cMark));
+            rec.set(QStringLiteral("ItemName"), rs.text(r, cName));
+            rec.set(QStringLiteral("Qty"), rs.number(r, cQty));
             rec.set(QStringLiteral("Amt"), 0.0);
-            rec.set(QStringLiteral("Remark"), txt(rs->value(QStringLiteral("Remark"))));
+            rec.set(QStringLiteral("Remark"), rs.text(r, cRemark));
             emitRow(tOTHERSUM, rec);
         }
         return true;
@@ -991,23 +1679,48 @@ bool PackKPType()
     RowScope scope;
     try {
         const QString from = kItemJoin + itemSetWhere() + kSalesItem;
-        RecordsetPtr rs = openStore(QStringLiteral("SELECT sum(i.Amt) as SumAmt ") + from);
-        if (rs->EOF_())
+        const DayRead& day = dayRead();
+        const bool combined = day.has({pItemTotals, pKPType});
+        double dayTotal = 0;
+        if (combined) {
+            const ResultRows totals = *day.part(pItemTotals);
+            if (totals.isEmpty())
+                return false;
+            dayTotal = totals.number(0, totals.column(QStringLiteral("SalesTotal")));
+        } else {
+            const ResultRows total = queryStore(QStringLiteral("SELECT sum(i.Amt) as SumAmt ") + from);
+            if (total.isEmpty())
+                return false;
+            dayTotal = total.number(0, total.column(QStringLiteral("SumAmt")));
+        }
+        const ResultRows rs =
+            combined ? *day.part(pKPType)
+                     : queryStore(QStringLiteral(
+                                      "SELECT i.RefKPType as KPType , i.ItemCode , sum(i.Amt) as SumAmt ") +
+                                  from + QStringLiteral(" GROUP BY i.RefKPType , i.ItemCode "));
+        if (rs.isEmpty())
             return false;
-        const double dayTotal = num(rs->value(QStringLiteral("SumAmt")));
-        rs = openStore(QStringLiteral("SELECT i.RefKPType as KPType , i.ItemCode , sum(i.Amt) as SumAmt ") +
-                       from + QStringLiteral(" GROUP BY i.RefKPType , i.ItemCode "));
-        if (rs->EOF_())
-            return false;
-        const QVector<KeyedSum> freeValues = readKeyedSums(
-            QStringLiteral("SELECT i.RefKPType , i.ItemCode , sum(i.Price * i.Qty) as FreeAmt ") + from +
-                QStringLiteral(" AND i.Amt = 0 GROUP BY i.RefKPType , i.ItemCode "),
-            QStringLiteral("RefKPType"), QStringLiteral("ItemCode"), QStringLiteral("FreeAmt"));
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        const int cKP = rs.column(QStringLiteral("KPType")), cCode = rs.column(QStringLiteral("ItemCode")),
+                  cAmt = rs.column(QStringLiteral("SumAmt"));
+        QVector<KeyedSum> freeValues;
+        if (combined) {
+            // The free values are those of the same groups, where they have free lines.
+            const int lines = rs.column(QStringLiteral("FreeLines")),
+                      amt = rs.column(QStringLiteral("FreeAmt"));
+            for (int r = 0; r < rs.size(); ++r)
+                if (rs.number(r, lines) != 0)
+                    freeValues.append({rs.at(r, cKP), rs.at(r, cCode), rs.number(r, amt)});
+        } else {
+            freeValues = readKeyedSums(
+                QStringLiteral("SELECT i.RefKPType , i.ItemCode , sum(i.Price * i.Qty) as FreeAmt ") + from +
+                    QStringLiteral(" AND i.Amt = 0 GROUP BY i.RefKPType , i.ItemCode "),
+                QStringLiteral("RefKPType"), QStringLiteral("ItemCode"), QStringLiteral("FreeAmt"));
+        }
+        for (int r = 0; r < rs.size(); ++r) {
             Record rec = contextRecord(newKPTYPESUM());
-            const QString kpType = txt(rs->value(QStringLiteral("KPType")));
-            const QString itemCode = txt(rs->value(QStringLiteral("ItemCode")));
-            double orderAmt = num(rs->value(QStringLiteral("SumAmt")));
+            const QString kpType = rs.text(r, cKP);
+            const QString itemCode = rs.text(r, cCode);
+            double orderAmt = rs.number(r, cAmt);
             rec.set(QStringLiteral("KPType"), kpType);
             rec.set(QStringLiteral("ItemCode"), itemCode);
             const double ratio = dayTotal == 0 ? 0.0 : std::floor(orderAmt * 10000 / dayTotal + 0.5) / 100;
@@ -1033,7 +1746,7 @@ bool PackKPType()
 
 bool PackDOAmt(double& doAmt)
 {
-    return packOtherAmt({"DO", "bmCalcZELData_PackDOAmt", true},
+    return packOtherAmt({"DO", "bmCalcZELData_PackDOAmt", true, pDO},
                         otherAmtSql(QStringLiteral("   AND i.Price < 0 "
                                                    "   AND i.RefKPType <> '' ")),
                         doAmt);
@@ -1041,7 +1754,7 @@ bool PackDOAmt(double& doAmt)
 
 bool PackDeduct(double& prePayAmt)
 {
-    return packOtherAmt({"PP", "bmCalcZELData_PackDeduct", true},
+    return packOtherAmt({"PP", "bmCalcZELData_PackDeduct", true, pPP},
                         otherAmtSql(QStringLiteral("   AND i.Price < 0 "
                                                    "   AND ( i.RefKPType is NULL or i.RefKPType = '' )  "
                                                    "   AND left(i.ItemName, 2) <> '支出' ")),
@@ -1050,7 +1763,7 @@ bool PackDeduct(double& prePayAmt)
 
 bool PackNIAmt(double& niAmt)
 {
-    return packOtherAmt({"NI", "bmCalcZELData_PackNIAmt", false},
+    return packOtherAmt({"NI", "bmCalcZELData_PackNIAmt", false, pNI},
                         otherAmtSql(QStringLiteral("   AND i.Price >= 0 "
                                                    "   AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )  ")),
                         niAmt);
@@ -1059,7 +1772,7 @@ bool PackNIAmt(double& niAmt)
 bool PackCashOut(double& cashOut)
 {
     return packOtherAmt(
-        {"CO", "bmCalcZELData_PackCashOut", true},
+        {"CO", "bmCalcZELData_PackCashOut", true, pCashOut},
         QStringLiteral("SELECT c.ShiftID, c.posid , i.ItemName ,sum(i.Amt ) as sumAmt , sum(i.Qty) as sumQty "
                        "  FROM ORDERI i LEFT JOIN OCHECK c "
                        "    ON i.RefCheckNo = c.CheckNo "
@@ -1079,6 +1792,28 @@ bool CalcTimeSales(const QVariant& opDate, const QString& timeB, const QString& 
 {
     try {
         salesNet = 0;
+        const DayRead& day = dayRead();
+        if (const int k = day.windowIndex(); k >= 0 && day.has({pBillTotals, pItemTotals, pOrderTotals})) {
+            const ResultRows bills = *day.part(pBillTotals), items = *day.part(pItemTotals),
+                             orders = *day.part(pOrderTotals);
+            const QString n = QStringLiteral("W%1").arg(k);
+            const auto bill = [&](const char* c) {
+                return bills.number(0, bills.column(n + QLatin1String(c)));
+            };
+            const auto item = [&](const char* c) {
+                return items.number(0, items.column(n + QLatin1String(c)));
+            };
+            custTotal = bill("Cust");
+            salesNet =
+                bill("CheckAmt") - item("NI") - bill("Tax") + -item("CO") + -item("PP") + bill("Deduct");
+            const double sales = item("Sales");
+            checkAmt = bill("CheckAmt");
+            orderAmt = gFreeAmt2 == QLatin1String("Y") ? sales + item("Free") : sales;
+            service = bill("Service");
+            checkCount = bill("Count");
+            tblCount = orders.number(0, orders.column(n + QStringLiteral("Orders")));
+            return true;
+        }
         const QString w = QStringLiteral(" Where c.OPDate = ") + QuotDate(opDate) +
                           QStringLiteral(" AND c.DelMark <> 'X' AND ") + windowTimeCondition(timeB, timeE);
         RecordsetPtr rs =
@@ -1140,20 +1875,32 @@ bool CalcTimeSales(const QVariant& opDate, const QString& timeB, const QString& 
 bool PackRPTTime()
 {
     RowScope scope;
+    DayRead& day = dayRead();
     try {
-        RecordsetPtr rs =
-            openStore(QStringLiteral("SELECT RptTimeName , TimeB , TimeE FROM RPTTIMESET ORDER BY ListNo"));
-        if (rs->EOF_())
+        QVector<Window> windows;
+        if (day.active && day.windows) {
+            windows = *day.windows;
+        } else {
+            const ResultRows rs = queryStore(
+                QStringLiteral("SELECT RptTimeName , TimeB , TimeE FROM RPTTIMESET ORDER BY ListNo"));
+            const int n = rs.column(QStringLiteral("RptTimeName")), b = rs.column(QStringLiteral("TimeB")),
+                      e = rs.column(QStringLiteral("TimeE"));
+            for (int r = 0; r < rs.size(); ++r)
+                windows.append({rs.text(r, n), rs.text(r, b), rs.text(r, e)});
+        }
+        if (windows.isEmpty())
             return false;
-        for (; !rs->EOF_(); rs->MoveNext()) {
-            const QString name = txt(rs->value(QStringLiteral("RptTimeName")));
-            const QString timeB = txt(rs->value(QStringLiteral("TimeB")));
-            const QString timeE = txt(rs->value(QStringLiteral("TimeE")));
+        for (int k = 0; k < windows.size(); ++k) {
+            const QString& name = windows[k].name;
+            const QString& timeB = windows[k].timeB;
+            const QString& timeE = windows[k].timeE;
             double checkAmt = 0, salesNet = 0, orderAmt = 0, service = 0, checkCount = 0, custTotal = 0,
                    tblCount = 0;
+            day.window = k;
             CalcTimeSales(ctx().opDate, timeB, timeE, checkAmt, salesNet, orderAmt, service, checkCount,
                           custTotal, tblCount);
             PackTakeOut(name, timeB, timeE);
+            day.window = -1;
             Record rec = newRPTTIMESUM();
             rec.set(QStringLiteral("OPDate"), ctx().opDate);
             rec.set(QStringLiteral("StoreID"), ctx().storeID);
@@ -1170,6 +1917,7 @@ bool PackRPTTime()
         }
         return true;
     } catch (...) {
+        day.window = -1;
         ErrorLog(QStringLiteral("bmCalcZELData_PackRPTTime"));
         return false;
     }
@@ -1180,6 +1928,16 @@ bool PackTakeOut(const QString& rptTimeName, const QString& timeB, const QString
     RowScope scope;
     try {
         const bool window = !timeB.isEmpty() || !timeE.isEmpty();
+        const DayRead& day = dayRead();
+        std::optional<ResultRows> part;
+        QString prefix;
+        if (window && day.windowIndex() >= 0) {
+            part = day.part(pOrderTotals);
+            if (part)
+                prefix = QStringLiteral("W%1").arg(day.windowIndex());
+        } else if (!window) {
+            part = day.part(pTakeOut);
+        }
         QString sql = QStringLiteral("SELECT ");
         if (!window)
             sql += QStringLiteral("c.POSID , c.ShiftID , ");
@@ -1192,10 +1950,15 @@ bool PackTakeOut(const QString& rptTimeName, const QString& timeB, const QString
             sql += QStringLiteral(" AND c.DelMark <> 'X' AND ") + windowTimeCondition(timeB, timeE);
         else
             sql += QStringLiteral(" GROUP BY c.POSID , c.ShiftID ORDER BY c.POSID , c.ShiftID ");
-        RecordsetPtr rs = openStore(sql);
-        if (rs->EOF_())
+        const ResultRows rs = part ? *part : queryStore(sql);
+        if (rs.isEmpty())
             return false;
-        for (; !rs->EOF_(); rs->MoveNext()) {
+        const int cCount = rs.column(prefix + QStringLiteral("CountOrder")),
+                  cAmt = rs.column(prefix + QStringLiteral("TakeOutAmt")),
+                  cCust = rs.column(prefix + QStringLiteral("SumOrderCust"));
+        const int cShift = window ? -1 : rs.column(QStringLiteral("ShiftID")),
+                  cPos = window ? -1 : rs.column(QStringLiteral("POSID"));
+        for (int r = 0; r < rs.size(); ++r) {
             Record rec = contextRecord(newOTHERSUM());
             rec.set(QStringLiteral("ItemGroup"), QStringLiteral("TO"));
             if (window) {
@@ -1203,13 +1966,13 @@ bool PackTakeOut(const QString& rptTimeName, const QString& timeB, const QString
                 rec.set(QStringLiteral("POSID"), QString());
                 rec.set(QStringLiteral("ItemName"), QStringLiteral("外賣-") + rptTimeName);
             } else {
-                rec.set(QStringLiteral("ShiftID"), txt(rs->value(QStringLiteral("ShiftID"))));
-                rec.set(QStringLiteral("POSID"), txt(rs->value(QStringLiteral("POSID"))));
+                rec.set(QStringLiteral("ShiftID"), rs.text(r, cShift));
+                rec.set(QStringLiteral("POSID"), rs.text(r, cPos));
                 rec.set(QStringLiteral("ItemName"), QStringLiteral("外賣"));
             }
-            rec.set(QStringLiteral("Qty"), num(rs->value(QStringLiteral("CountOrder"))));
-            rec.set(QStringLiteral("Amt"), num(rs->value(QStringLiteral("TakeOutAmt"))));
-            rec.set(QStringLiteral("Remark"), txt(rs->value(QStringLiteral("SumOrderCust"))));
+            rec.set(QStringLiteral("Qty"), rs.number(r, cCount));
+            rec.set(QStringLiteral("Amt"), rs.number(r, cAmt));
+            rec.set(QStringLiteral("Remark"), rs.text(r, cCust));
             emitRow(tOTHERSUM, rec);
         }
         return true;
@@ -1245,24 +2008,30 @@ bool PackPayType()
         kinds.append({QStringLiteral("PayType <> '' AND PayType <> 'X' AND PayType <> '1' AND PayType <> '2' "
                                      " AND PayType <> '3' AND PayType <> '4'"),
                       QStringLiteral("CheckAmt"), QStringLiteral("5"), 5, QString()});
-        for (const Kind& k : kinds) {
-            RecordsetPtr rs =
-                openStore(QStringLiteral("SELECT ShiftID , POSID , count(checkno) as sumQty , sum(") + k.sum +
-                          QStringLiteral(") as sumAmt FROM OCHECK Where OPDate = ") + opDateSql() +
-                          QStringLiteral(" AND BillTime <> '' AND ") + k.cond +
-                          QStringLiteral(" Group by ShiftID , POSID Order by ShiftID , POSID"));
-            for (; !rs->EOF_(); rs->MoveNext()) {
+        for (qsizetype kind = 0; kind < kinds.size(); ++kind) {
+            const Kind& k = kinds[kind];
+            const std::optional<ResultRows> day = dayRead().part(DayPart(pPayKind0 + kind));
+            const ResultRows rs =
+                day ? *day
+                    : queryStore(QStringLiteral("SELECT ShiftID , POSID , count(checkno) as sumQty , sum(") +
+                                 k.sum + QStringLiteral(") as sumAmt FROM OCHECK Where OPDate = ") +
+                                 opDateSql() + QStringLiteral(" AND BillTime <> '' AND ") + k.cond +
+                                 QStringLiteral(" Group by ShiftID , POSID Order by ShiftID , POSID"));
+            const int cShift = rs.column(QStringLiteral("ShiftID")),
+                      cPos = rs.column(QStringLiteral("POSID")), cQty = rs.column(QStringLiteral("sumQty")),
+                      cAmt = rs.column(QStringLiteral("sumAmt"));
+            for (int r = 0; r < rs.size(); ++r) {
                 Record rec = contextRecord(newPAYSUM());
-                rec.set(QStringLiteral("ShiftID"), txt(rs->value(QStringLiteral("ShiftID"))));
-                rec.set(QStringLiteral("POSID"), txt(rs->value(QStringLiteral("POSID"))));
+                rec.set(QStringLiteral("ShiftID"), rs.text(r, cShift));
+                rec.set(QStringLiteral("POSID"), rs.text(r, cPos));
                 rec.set(QStringLiteral("PayType"), k.payType);
                 QString caption = k.caption;
                 if (k.code > 0)
                     caption = codeDscp(QStringLiteral("PayType"), QString::number(k.code))
                                   .value_or(QStringLiteral("付款方式") + QString::number(k.code));
                 rec.set(QStringLiteral("PayCap"), caption);
-                rec.set(QStringLiteral("PayCount"), num(rs->value(QStringLiteral("sumQty"))));
-                rec.set(QStringLiteral("PayAmt"), num(rs->value(QStringLiteral("sumAmt"))));
+                rec.set(QStringLiteral("PayCount"), rs.number(r, cQty));
+                rec.set(QStringLiteral("PayAmt"), rs.number(r, cAmt));
                 rec.set(QStringLiteral("Remark"), QString());
                 emitRow(tPAYSUM, rec);
             }
@@ -1279,44 +2048,73 @@ bool PackPOS()
     RowScope scope;
     try {
         const QString d = opDateSql();
-        RecordsetPtr groups =
-            openStore(QStringLiteral("SELECT ShiftID , POSID , sum(Service) as CheckService , "
-                                     " sum(CustTotal) as CheckCustTotal , sum(Discount) as SumDiscount , "
-                                     " sum(PayAmt3) as SumPayAmt3 FROM OCHECK Where OPDate = ") +
-                      d + QStringLiteral(" Group by ShiftID ,POSID Order by ShiftID ,POSID"));
-        if (groups->EOF_())
+        const DayRead& day = dayRead();
+        const bool combined = day.has({pBillGroups, pPosItems, pPosOrders});
+        const ResultRows groups =
+            combined ? *day.part(pBillGroups)
+                     : queryStore(QStringLiteral(
+                                      "SELECT ShiftID , POSID , sum(Service) as CheckService , "
+                                      " sum(CustTotal) as CheckCustTotal , sum(Discount) as SumDiscount , "
+                                      " sum(PayAmt3) as SumPayAmt3 FROM OCHECK Where OPDate = ") +
+                                  d + QStringLiteral(" Group by ShiftID ,POSID Order by ShiftID ,POSID"));
+        if (groups.isEmpty())
             return false;
-        // The item and order figures of every shift and POS, each in one grouped query.
-        const QString items = QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo "
-                                             " Where c.OPDate = ") +
-                              d + QStringLiteral(" AND c.BillTime <> '' AND i.RefCheckNo <> '' ");
-        const QString by = QStringLiteral(" GROUP BY c.ShiftID , c.POSID ");
-        const auto grouped = [&](const QString& select, const QString& rest) {
-            return readKeyedSums(QStringLiteral("SELECT c.ShiftID , c.POSID , ") + select + rest + by,
-                                 QStringLiteral("ShiftID"), QStringLiteral("POSID"),
-                                 QStringLiteral("SumValue"));
-        };
-        const QVector<KeyedSum> sales = grouped(
-            QStringLiteral("sum(i.Amt) as SumValue "),
-            items + QStringLiteral(" AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' ) "
-                                   " AND (i.itemtype is NULL or i.ItemType <> 'NI' ) AND i.Price >= 0 "));
-        const QVector<KeyedSum> doAmt =
-            grouped(QStringLiteral("sum(i.Amt) as SumValue "),
-                    items + QStringLiteral(" AND i.Price < 0 AND i.RefKPType <> '' "));
-        const QVector<KeyedSum> freeAmt =
-            grouped(QStringLiteral("sum(i.Qty * i.Price) as SumValue "),
-                    items + QStringLiteral(" AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' ) "
-                                           " AND i.ItemType <> 'NI' AND i.Amt = 0 AND i.Price > 0 "));
-        const QVector<KeyedSum> orders = grouped(
-            QStringLiteral("count(h.OrderPID) as SumValue "),
-            QStringLiteral("  FROM ORDERH h Left Join OCHECK c on h.CheckNo = c.CheckNo Where c.OPDate = ") +
-                d + QStringLiteral(" AND c.BillTime <> '' AND h.CheckNo <> '' "));
-        for (; !groups->EOF_(); groups->MoveNext()) {
-            const QString shift = txt(groups->value(QStringLiteral("ShiftID")));
-            const QString pos = txt(groups->value(QStringLiteral("POSID")));
-            const double service = num(groups->value(QStringLiteral("CheckService")));
-            const double discount = num(groups->value(QStringLiteral("SumDiscount")));
-            const double payAmt3 = num(groups->value(QStringLiteral("SumPayAmt3")));
+        // The item and order figures of every shift and POS, each in one grouped query (or
+        // one part of the combined read).
+        QVector<KeyedSum> sales, doAmt, freeAmt, orders;
+        if (combined) {
+            const ResultRows items = *day.part(pPosItems), heads = *day.part(pPosOrders);
+            const auto keyed = [](const ResultRows& rs, const char* value) {
+                QVector<KeyedSum> out;
+                const int s = rs.column(QStringLiteral("ShiftID")), p = rs.column(QStringLiteral("POSID")),
+                          v = rs.column(QLatin1String(value));
+                for (int r = 0; r < rs.size(); ++r)
+                    out.append({rs.at(r, s), rs.at(r, p), rs.number(r, v)});
+                return out;
+            };
+            sales = keyed(items, "Sales");
+            doAmt = keyed(items, "DOAmt");
+            freeAmt = keyed(items, "FreeAmt");
+            orders = keyed(heads, "SumValue");
+        } else {
+            const QString items =
+                QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo "
+                               " Where c.OPDate = ") +
+                d + QStringLiteral(" AND c.BillTime <> '' AND i.RefCheckNo <> '' ");
+            const QString by = QStringLiteral(" GROUP BY c.ShiftID , c.POSID ");
+            const auto grouped = [&](const QString& select, const QString& rest) {
+                return readKeyedSums(QStringLiteral("SELECT c.ShiftID , c.POSID , ") + select + rest + by,
+                                     QStringLiteral("ShiftID"), QStringLiteral("POSID"),
+                                     QStringLiteral("SumValue"));
+            };
+            sales = grouped(
+                QStringLiteral("sum(i.Amt) as SumValue "),
+                items + QStringLiteral(" AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' ) "
+                                       " AND (i.itemtype is NULL or i.ItemType <> 'NI' ) AND i.Price >= 0 "));
+            doAmt = grouped(QStringLiteral("sum(i.Amt) as SumValue "),
+                            items + QStringLiteral(" AND i.Price < 0 AND i.RefKPType <> '' "));
+            freeAmt =
+                grouped(QStringLiteral("sum(i.Qty * i.Price) as SumValue "),
+                        items + QStringLiteral(" AND ( i.RefKPType is NULL or i.RefKPType <> 'NI' ) "
+                                               " AND i.ItemType <> 'NI' AND i.Amt = 0 AND i.Price > 0 "));
+            orders =
+                grouped(QStringLiteral("count(h.OrderPID) as SumValue "),
+                        QStringLiteral(
+                            "  FROM ORDERH h Left Join OCHECK c on h.CheckNo = c.CheckNo Where c.OPDate = ") +
+                            d + QStringLiteral(" AND c.BillTime <> '' AND h.CheckNo <> '' "));
+        }
+        const int cShift = groups.column(QStringLiteral("ShiftID")),
+                  cPos = groups.column(QStringLiteral("POSID")),
+                  cService = groups.column(QStringLiteral("CheckService")),
+                  cDiscount = groups.column(QStringLiteral("SumDiscount")),
+                  cPay3 = groups.column(QStringLiteral("SumPayAmt3")),
+                  cCust = groups.column(QStringLiteral("CheckCustTotal"));
+        for (int r = 0; r < groups.size(); ++r) {
+            const QString shift = groups.text(r, cShift);
+            const QString pos = groups.text(r, cPos);
+            const double service = groups.number(r, cService);
+            const double discount = groups.number(r, cDiscount);
+            const double payAmt3 = groups.number(r, cPay3);
             double orderAmt = matchedSum(sales, shift, pos);
             const double doValue = -matchedSum(doAmt, shift, pos);
             double salesNet = orderAmt + service - doValue - discount;
@@ -1331,7 +2129,7 @@ bool PackPOS()
             rec.set(QStringLiteral("OrderAmt"), orderAmt);
             rec.set(QStringLiteral("Service"), service);
             rec.set(QStringLiteral("SalesNet"), salesNet);
-            rec.set(QStringLiteral("CustTotal"), num(groups->value(QStringLiteral("CheckCustTotal"))));
+            rec.set(QStringLiteral("CustTotal"), groups.number(r, cCust));
             rec.set(QStringLiteral("TblCount"), matchedSum(orders, shift, pos));
             rec.set(QStringLiteral("Remark"), QString());
             emitRow(tPOSSUM, rec);

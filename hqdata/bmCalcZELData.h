@@ -9,9 +9,12 @@
 // whose failure the aggregation goes on after runs under a savepoint of its own, so a failing step
 // still gives 0 and the later steps run.
 //
-// Source rows are read on the store connection in grouped queries (the store's code tables once
-// per run); summary rows are collected in the order they are produced and inserted per table in
-// multi-row statements, a failing batch being retried row by row through the table's writer.
+// Source rows are read on the store connection: inside CalcDSales the day's bills, item lines and
+// orders in one statement each (every group of every step, on PostgreSQL and SQLite), the
+// store's code tables once per run; a step called alone, or whose part of that read the database
+// refused, runs its own grouped queries. Summary rows are collected in the order they are
+// produced and inserted per table in multi-row statements, a failing batch being retried row by
+// row through the table's writer.
 #include "foundation/Globals.h"
 #include "foundation/Record.h"
 
@@ -49,6 +52,9 @@ struct CalcCounters
     qint64 writerCalls = 0;
     // When set, every query sent to the store database is appended here.
     QStringList* storeQueryLog = nullptr;
+    // When set, CalcDSales reads the store-day step by step, every summary step with its own
+    // queries (the form the combined read must give the same rows as).
+    bool stepByStep = false;
 };
 CalcCounters& calcCounters();
 

@@ -7,8 +7,10 @@
 #include "hqdata/bmCalcZELData.h"
 #include "platform/AdoConnection.h"
 #include "platform/SystemServices.h"
+#include "support/DbDump.h"
 #include "support/SavedGlobals.h"
 #include "support/SiteDb.h"
+#include "tools/lib/DDFileGen.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,6 +87,19 @@ protected:
             out.push_back(cells.join(QLatin1Char('|')).toStdString());
         }
         std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The lines of each list that the other lacks.
+    static QString differences(const QStringList& a, const QStringList& b)
+    {
+        QString out = QStringLiteral("only in the first:\n");
+        for (const QString& l : a)
+            if (!b.contains(l))
+                out += l + QLatin1Char('\n');
+        out += QStringLiteral("only in the second:\n");
+        for (const QString& l : b)
+            if (!a.contains(l))
+                out += l + QLatin1Char('\n');
         return out;
     }
     static Rows sorted(Rows l)
@@ -430,6 +445,128 @@ TEST_P(CalcSite, BillDeductions)
     EXPECT_EQ(count(hq, QStringLiteral("DSALES")), 0);
     EXPECT_EQ(rows(hq, QStringLiteral("SELECT StoreID, CheckNo, DeductAmt FROM OCHECK")),
               sorted({"S01|B1|1", "S01|B2|14.5", "S01|B2|3", "S02|B2|4"}));
+}
+
+// The store-day read in one statement per source gives the rows that the steps give with their own
+// queries, on both engines: the hand-worked day, a generated day with further edge cases (open and
+// deleted bills, bills and lines with NULL columns, a lower-case 'ni', names differing only in
+// case, lines of no bill, a bill without shift and POS), each with the switches off and on, and a
+// day with a closing row but no bills. Whole headquarters databases are compared.
+TEST_P(CalcSite, CombinedReadGivesTheStepsRows)
+{
+    loadStoreDay();
+    // The generated day of 2024/03/06, in both databases, with the menu's windows and codes.
+    tools::DDGenOptions o;
+    o.opDate = QDate(2024, 3, 6);
+    o.bills = 80;
+    const tools::DDStoreDay gen = tools::generateStoreDay(QStringLiteral("S01"), o);
+    const auto insert = [&](ConnectionPtr& cnn, const tools::DDSection& sec) {
+        for (const QStringList& fields : sec.rows) {
+            QStringList values;
+            for (const SqlValue& v : splitTableTextLine(fields.join(QLatin1Char(','))))
+                values << v.text;
+            exec(cnn, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(sec.table, sec.columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))));
+        }
+    };
+    for (const tools::DDSection& sec : gen.sections)
+        if (QStringList{"OCHECK", "ORDERI", "ORDERH", "M_CHECK"}.contains(sec.table, Qt::CaseInsensitive))
+            insert(store, sec);
+    const QString day6 = QStringLiteral("'2024/03/06 00:00:00'");
+    const QString e = QStringLiteral("''");
+    execAll(
+        store,
+        {bill("N1", day6, QStringLiteral("NULL"), QStringLiteral("NULL"), "1", "P1", 2, 10, 0, 60, 0, 60, 0,
+              0, 0, QStringLiteral("NULL"), QStringLiteral("NULL")),
+         QStringLiteral("INSERT INTO OCHECK (StoreID, CheckNo, OPDate, BillTime, CheckAmt, CashAmt, PayType) "
+                        "VALUES ('S01', 'N2', %1, '12:30', 40, 40, '7')")
+             .arg(day6),
+         item("N1", "A", "牛肉麵", e, "'K1'", 100, 1, 100, QString(), day6),
+         item("N2", "A", "Tea", e, "'ni'", 20, 1, 20, QString(), day6),
+         item("N2", "A", "tea", e, "'K1'", -5, 1, -5, QString(), day6),
+         item("N2", "B", "TEA", "'ni'", "NULL", 30, 2, 0, QString(), day6),
+         item("N2", "", "支出-車資", "NULL", "'K2'", -15, 1, -15, QString(), day6),
+         item("NX", "A", "牛肉麵", e, "'K1'", 100, 1, 100, QString(), day6),
+         QStringLiteral("INSERT INTO ORDERI (StoreID, RefCheckNo, OPDate, ItemName) VALUES ('S01', 'N2', %1, "
+                        "NULL)")
+             .arg(day6),
+         order("O9", "N2", 0, 99)});
+    const QString hqBills = QStringLiteral("SELECT StoreID, CheckNo, OPDate, DeductAmt FROM OCHECK");
+    const Rows bills = rows(hq, hqBills);
+
+    // Each aggregation raises the headquarters bills by the day's deductions: they are put back
+    // before each run, so both runs start from the same databases.
+    const auto resetBills = [&] {
+        exec(hq, QStringLiteral("DELETE FROM OCHECK"));
+        for (const std::string& b : bills) {
+            const QStringList f = QString::fromStdString(b).split(QLatin1Char('|'));
+            exec(hq, QStringLiteral("INSERT INTO OCHECK (StoreID, CheckNo, OPDate, DeductAmt) VALUES "
+                                    "('%1', '%2', '%3', %4)")
+                         .arg(f[0], f[1], f[2].left(10).replace(QLatin1Char('-'), QLatin1Char('/')), f[3]));
+        }
+    };
+    // The summary rows in the order written, for the tables whose order the steps fix.
+    const QStringList ordered = {
+        QStringLiteral("SELECT ShiftID, POSID, ItemGroup, ItemName, Qty, Amt, Remark FROM OTHERSUM WHERE "
+                       "ItemGroup IN ('DO', 'PP', 'NI', 'CO', 'TO') ORDER BY RNo"),
+        QStringLiteral("SELECT ShiftID, POSID, PayType, PayCap, PayCount, PayAmt FROM PAYSUM ORDER BY RNo"),
+        QStringLiteral("SELECT ShiftID, POSID, OrderAmt, SalesNet, TblCount FROM POSSUM ORDER BY RNo"),
+        QStringLiteral("SELECT RptTimeName, OrderAmt, SalesNet, CheckCount FROM RPTTIMESUM ORDER BY RNo")};
+    const auto inOrder = [&] {
+        QStringList out;
+        for (const QString& q : ordered) {
+            RecordsetPtr rs = hq->OpenRecordset(q);
+            for (; !rs->EOF_(); rs->MoveNext()) {
+                QStringList cells;
+                for (int i = 0; i < rs->FieldCount(); ++i)
+                    cells << valueText(rs->value(i));
+                out << cells.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    };
+    struct Switches
+    {
+        const char* freeAmt2;
+        const char* payType3NI;
+    };
+    for (const Switches sw : {Switches{"", ""}, Switches{"Y", "Y"}}) {
+        gFreeAmt2 = QString::fromLatin1(sw.freeAmt2);
+        gPayType3NI = QString::fromLatin1(sw.payType3NI);
+        gCalcDeductPoint = QStringLiteral("Y");
+        for (const char* day : {"2024/03/05", "2024/03/06", "2024/03/07"}) {
+            SCOPED_TRACE(std::string(day) + " switches " + sw.freeAmt2);
+            if (QLatin1String(day) == QLatin1String("2024/03/07"))
+                exec(store, closing(QStringLiteral("'2024/03/07 00:00:00'"))
+                                .replace(QStringLiteral("'S01'"), QStringLiteral("'S01'")));
+            QString msg;
+            resetBills();
+            calcCounters().stepByStep = true;
+            const CalcCounters before = calcCounters();
+            ASSERT_TRUE(calc(msg, QStringLiteral("S01"), QString::fromLatin1(day)))
+                << errorLog().toStdString();
+            const qint64 stepQueries = calcCounters().storeQueries - before.storeQueries;
+            calcCounters().stepByStep = false;
+            const QStringList steps = dumpDatabase(*hq);
+            const QStringList stepsOrder = inOrder();
+
+            resetBills();
+            const CalcCounters mid = calcCounters();
+            ASSERT_TRUE(calc(msg, QStringLiteral("S01"), QString::fromLatin1(day)))
+                << errorLog().toStdString();
+            // The combined read is what ran: far fewer queries than the steps send.
+            EXPECT_LE(calcCounters().storeQueries - mid.storeQueries, 12);
+            EXPECT_GT(stepQueries, 30);
+            const QStringList combined = dumpDatabase(*hq), combinedOrder = inOrder();
+            EXPECT_EQ(combined, steps) << differences(combined, steps).toStdString();
+            EXPECT_EQ(combinedOrder, stepsOrder)
+                << (QStringLiteral("combined:\n") + combinedOrder.join('\n') + QStringLiteral("\nsteps:\n") +
+                    stepsOrder.join('\n'))
+                       .toStdString();
+        }
+        exec(store, QStringLiteral("DELETE FROM M_CHECK WHERE OPDate = '2024/03/07 00:00:00'"));
+    }
+    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
 }
 
 // The refusals come before any table is touched, in the order of the checks.
