@@ -42,6 +42,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kStepSavepoint = QStringLiteral("zel_dd_step");
 const QString kDeleteSavepoint = QStringLiteral("zel_dd_delete");
 const QString kBatchSavepoint = QStringLiteral("zel_dd_batch");
+const QString kLookSavepoint = QStringLiteral("zel_dd_look");
 // The window system gets its turn after this many lines of a file.
 constexpr int kYieldLines = 256;
 
@@ -1296,7 +1297,13 @@ struct fmLoadDDFile::StoreDayLoad
     bool mergeTogether(const QVector<TicketLine>& lines)
     {
         Connection& cnn = *hq;
-        cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint);
+        // The look-ups run under a savepoint of their own, rolled back after them (they only
+        // read), so that what is set for them holds for them alone: planned without compiling.
+        // Their plan is costed for a range of unknown width per key, far above the few rows each
+        // key reads; on a large audit log that cost has the server compile the plan (JIT) for
+        // longer than the whole batch takes otherwise.
+        cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; SAVEPOINT ") + kLookSavepoint +
+                    QStringLiteral("; SELECT set_config(name, 'off', true) FROM pg_settings WHERE name = 'jit'"));
         QString ids, keys;
         for (int i = 0; i < lines.size(); ++i) {
             const SqlValueList& v = lines[i].values;
@@ -1326,7 +1333,8 @@ struct fmLoadDDFile::StoreDayLoad
                               "= 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" AND left(LogMsg, "
                               "200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k OFFSET 0) a");
         QHash<int, QStringList> audited; // line -> "action\tLogMsg"
-        for (const QStringList& row : cnn.scriptRows(gSQL))
+        for (const QStringList& row : cnn.scriptRows(gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") + kLookSavepoint +
+                                                     QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
             audited[row.value(0).toInt()] << row.value(1) + QLatin1Char('\t') + row.value(2);
 
         const QString sold_ = QStringLiteral("票券售出");
