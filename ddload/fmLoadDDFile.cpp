@@ -1206,6 +1206,25 @@ struct fmLoadDDFile::StoreDayLoad
                QStringLiteral("Date = ") + valuesList + kCrLf;
     }
 
+    // A text array literal that the server reads as one value ('{"a","b"}'::text[]): each text in
+    // double quotes with its quotes and backslashes escaped for the array, apostrophes doubled.
+    static QString textArray(const QStringList& texts)
+    {
+        QString out = QStringLiteral("'{");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            out += i ? QStringLiteral(",\"") : QStringLiteral("\"");
+            for (const QChar c : texts[i]) {
+                if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                    out += QLatin1Char('\\');
+                out += c;
+                if (c == QLatin1Char('\''))
+                    out += c;
+            }
+            out += QLatin1Char('"');
+        }
+        return out + QStringLiteral("}'::text[]");
+    }
+
     // Every "_"-ended beginning of the text, the text itself included when it ends so.
     static QStringList underscorePrefixes(const QString& text)
     {
@@ -1302,45 +1321,56 @@ struct fmLoadDDFile::StoreDayLoad
         // Their plan is costed for a range of unknown width per key, far above the few rows each
         // key reads; on a large audit log that cost has the server compile the plan (JIT) for
         // longer than the whole batch takes otherwise.
-        cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; SAVEPOINT ") + kLookSavepoint +
-                    QStringLiteral("; SELECT set_config(name, 'off', true) FROM pg_settings WHERE name = 'jit'"));
-        QString ids, keys;
-        for (int i = 0; i < lines.size(); ++i) {
-            const SqlValueList& v = lines[i].values;
-            ids += (i ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(", ") +
-                   v[0].text.trimmed() + QStringLiteral(", ") + v[posType].text.trimmed() + QStringLiteral(")");
-            QString upper = lines[i].key;
+        // The server's current time, which the rows written below take as their file date: it is
+        // the transaction's start, the time of the current-time expression of every statement in it.
+        const QVector<QStringList> first = cnn.scriptRows(
+            QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; SAVEPOINT ") + kLookSavepoint +
+            QStringLiteral("; SELECT now(); SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
+                           "IS NOT NULL"));
+        if (first.isEmpty() || first.first().value(0).isEmpty())
+            return false;
+        const SqlValue now{QLatin1Char('\'') + first.first().value(0) + QLatin1Char('\''), SqlLiteralKind::Text};
+        // The lines' tickets and keys go to the server as arrays, one value each, which it reads far
+        // faster than rows of values; a line is its place in them (counted from 1).
+        QStringList nos, types, keys, uppers, lengths;
+        for (const TicketLine& line : lines) {
+            nos << sqlTextContent(line.values[0].text);
+            types << sqlTextContent(line.values[posType].text);
+            keys << line.key;
+            QString upper = line.key;
             upper.back() = QChar(upper.back().unicode() + 1);
-            keys += (i ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(", ") +
-                    QuotStr(lines[i].key) + QStringLiteral(", ") + QuotStr(upper) + QStringLiteral(", ") +
-                    QString::number(lines[i].key.size()) + QStringLiteral(")");
+            uppers << upper;
+            lengths << QString::number(line.key.size());
         }
         // The first row of each ticket, as the one-by-one look-up reads it.
         // (Each line's look-up on its own, over the table's index, whatever the number of lines.)
-        gSQL = QStringLiteral("SELECT v.zel_line, t.* FROM (VALUES ") + ids +
-               QStringLiteral(") v(zel_line, no, ty) CROSS JOIN LATERAL (SELECT * FROM TK_I WHERE tkNo = v.no AND "
-                              "TKType = v.ty ORDER BY ctid LIMIT 1) t");
+        gSQL = QStringLiteral("SELECT v.i, t.* FROM unnest(") + textArray(nos) + QStringLiteral(", ") + textArray(types) +
+               QStringLiteral(") WITH ORDINALITY v(no, ty, i) CROSS JOIN LATERAL (SELECT StoreID, UStoreID, TKDateS, "
+                              "TKDateU FROM TK_I WHERE tkNo = v.no AND TKType = v.ty ORDER BY ctid LIMIT 1) t");
         QHash<int, std::array<QVariant, 4>> stored;
         for (RecordsetPtr rs = cnn.OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
-            stored.insert(rs->value(0).toInt(),
+            stored.insert(rs->value(0).toInt() - 1,
                           {rs->value(QStringLiteral("StoreID")), rs->value(QStringLiteral("UStoreID")),
                            rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
         // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
         // the look-up per key, which statistics of a table grown since its last analysis would
         // otherwise turn into one pass over all the ticket rows).
-        gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM (VALUES ") + keys +
-               QStringLiteral(") v(i, k, u, n) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM xxAPLOG WHERE ProgID "
-                              "= 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" AND left(LogMsg, "
-                              "200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k OFFSET 0) a");
+        gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM unnest(") + textArray(keys) + QStringLiteral(", ") +
+               textArray(uppers) + QStringLiteral(", '{") + lengths.join(QLatin1Char(',')) +
+               QStringLiteral("}'::int[]) WITH ORDINALITY v(k, u, n, i) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM "
+                              "xxAPLOG WHERE ProgID = 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" "
+                              "AND left(LogMsg, 200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k "
+                              "OFFSET 0) a");
         QHash<int, QStringList> audited; // line -> "action\tLogMsg"
         for (const QStringList& row : cnn.scriptRows(gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") + kLookSavepoint +
                                                      QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
-            audited[row.value(0).toInt()] << row.value(1) + QLatin1Char('\t') + row.value(2);
+            audited[row.value(0).toInt() - 1] << row.value(1) + QLatin1Char('\t') + row.value(2);
 
         const QString sold_ = QStringLiteral("票券售出");
         const QString redeemed_ = QStringLiteral("票券回收");
         const QString remark = fileKey + QLatin1Char(':');
-        QStringList inserts, updates, auditRows, logLines;
+        QVector<SqlValueList> inserts, auditRows;
+        QStringList updates, logLines;
         for (int i = 0; i < lines.size(); ++i) {
             const SqlValueList& values = lines[i].values;
             const QString tkNo = values[0].text;
@@ -1366,14 +1396,21 @@ struct fmLoadDDFile::StoreDayLoad
                 }
                 const auto kept = form.m_tkMarks.constFind(action + QLatin1Char('\t') + logMsg);
                 const bool keep = status.isEmpty() && kept != form.m_tkMarks.cend();
-                auditRows << APLogValues(QStringLiteral("TKLOG"), action, logMsg,
-                                         remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any));
+                SqlValueList row;
+                const QStringList literals = APLogValues(QStringLiteral("TKLOG"), action, logMsg,
+                                                         remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any));
+                for (qsizetype c = 0; c + 1 < literals.size(); ++c)
+                    row.append(SqlValue{literals[c], SqlLiteralKind::Text});
+                row.append(now);
+                auditRows << std::move(row);
             };
             const auto found = stored.constFind(i);
             if (found == stored.cend()) {
                 if (tkiHasFileDate)
                     return false;
-                inserts << QStringLiteral("( ") + valuesList + QStringLiteral(",") + gNowSQL + QStringLiteral(" )");
+                SqlValueList row = values;
+                row.append(now);
+                inserts << std::move(row);
                 if (sold)
                     audit(sold_, sellStore, saleDate, QString());
                 if (redeemed)
@@ -1408,21 +1445,48 @@ struct fmLoadDDFile::StoreDayLoad
                        QuotDate(redeemDate);
             if (redeemed)
                 audit(redeemed_, redeemStore, redeemDate, QString());
-            if (!set.isEmpty())
-                updates << QStringLiteral(" Update TK_I Set ") + set.mid(1) + QStringLiteral(" , DelMark = ") +
-                               QuotStr(delMark) + QStringLiteral(" , UpdDate = ") + gNowSQL +
-                               QStringLiteral(" Where TKNO = ") + tkNo + QStringLiteral("   and TKType = ") + tkType;
+            // The line's update as one row of the batch's update: the ticket, whether the sale and
+            // the redemption are filled in, their values, the delete mark.
+            const bool setSale = !sellStore.isEmpty() && storedStore.isEmpty();
+            const bool setRedemption = !redeemStore.isEmpty() && storedUStore.isEmpty();
+            if (setSale || setRedemption)
+                updates << QStringLiteral("(") + tkNo + QStringLiteral(", ") + tkType + QStringLiteral(", ") +
+                               (setSale ? QStringLiteral("TRUE, ") + QuotStr(sellStore) + QStringLiteral(", ") + QuotDate(saleDate)
+                                        : QStringLiteral("FALSE, NULL, NULL")) +
+                               QStringLiteral(", ") +
+                               (setRedemption ? QStringLiteral("TRUE, ") + QuotStr(redeemStore) + QStringLiteral(", ") +
+                                                    QuotDate(redeemDate)
+                                              : QStringLiteral("FALSE, NULL, NULL")) +
+                               QStringLiteral(", ") + QuotStr(delMark) + QStringLiteral(")");
         }
-        QStringList script;
-        if (!inserts.isEmpty())
-            script << QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
-                          QStringLiteral(" , filedate ) Values ") + inserts.join(QStringLiteral(", "));
-        script << updates;
-        if (!auditRows.isEmpty())
-            script << QStringLiteral("INSERT INTO xxAPLOG") + APLogColumns() + QStringLiteral(" VALUES ") +
-                          auditRows.join(QStringLiteral(", "));
-        script << QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
-        gSQL = script.join(QStringLiteral("; "));
+        // The new tickets and the audit rows go in by COPY, the updates as one statement: a
+        // statement of many rows of values costs the server more to read and plan than to run.
+        // The lines of a batch are of distinct tickets, so each stored ticket meets one update.
+        if (!inserts.isEmpty()) {
+            const QStringList cols = QStringList(columns) << QStringLiteral("filedate");
+            TableTextBatch batch(cnn, table, cols, fileName, true, hqCatalogue->columnTypes(table, cols));
+            for (qsizetype i = 0; i < inserts.size(); ++i)
+                batch.add(lineNo, std::move(inserts[i]));
+            batch.flush();
+        }
+        if (!updates.isEmpty()) {
+            gSQL = QStringLiteral("UPDATE TK_I SET StoreID = CASE WHEN v.s THEN v.st ELSE TK_I.StoreID END, TKDateS = "
+                                  "CASE WHEN v.s THEN CAST(v.ds AS timestamp) ELSE TK_I.TKDateS END, UStoreID = CASE "
+                                  "WHEN v.u THEN v.ust ELSE TK_I.UStoreID END, TKDateU = CASE WHEN v.u THEN CAST(v.du "
+                                  "AS timestamp) ELSE TK_I.TKDateU END, DelMark = v.dm, UpdDate = ") +
+                   gNowSQL + QStringLiteral(" FROM (VALUES ") + updates.join(QStringLiteral(", ")) +
+                   QStringLiteral(") v(no, ty, s, st, ds, u, ust, du, dm) WHERE TK_I.TKNo = v.no AND TK_I.TKType = v.ty");
+            cnn.Execute(gSQL);
+        }
+        if (!auditRows.isEmpty()) {
+            const QStringList cols = APLogColumns();
+            TableTextBatch batch(cnn, QStringLiteral("xxAPLOG"), cols, fileName, true,
+                                 hqCatalogue->columnTypes(QStringLiteral("xxAPLOG"), cols));
+            for (qsizetype i = 0; i < auditRows.size(); ++i)
+                batch.add(lineNo, std::move(auditRows[i]));
+            batch.flush();
+        }
+        gSQL = QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
         cnn.Execute(gSQL);
         for (const QString& l : std::as_const(logLines))
             WriteLog(l);
