@@ -232,12 +232,23 @@ QString ticketLogKey(const QString& tkType, const QString& tkNo)
     return TrimQuote(tkType.trimmed()) + QLatin1Char('_') + TrimQuote(tkNo.trimmed()) + QLatin1Char('_');
 }
 
-QString ticketLogMsg(const QString& tkType, const QString& tkNo, const QString& store, const QString& date)
+// With `days`, the days of the dates met before are kept there (a file's tickets share few dates).
+QString ticketLogMsg(const QString& tkType, const QString& tkNo, const QString& store, const QString& date,
+                     QHash<QString, QString>* days = nullptr)
 {
-    QString day = TrimQuote(date);
-    const QDateTime d = toDateValue(day);
-    if (d.isValid())
-        day = d.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString written = TrimQuote(date);
+    const auto known = days ? days->constFind(written) : QHash<QString, QString>::const_iterator();
+    QString day;
+    if (days && known != days->cend()) {
+        day = known.value();
+    } else {
+        day = written;
+        const QDateTime d = toDateValue(day);
+        if (d.isValid())
+            day = d.toString(QStringLiteral("yyyy/MM/dd"));
+        if (days)
+            days->insert(written, day);
+    }
     return ticketLogKey(tkType, tkNo) + TrimQuote(store) + QLatin1Char('_') + day;
 }
 
@@ -819,8 +830,9 @@ struct fmLoadDDFile::StoreDayLoad
     {
         int lineNo, recNo;
         SqlValueList values;
-        QString key;
+        QString key, saleMsg, redemptionMsg; // the ticket key, the LogMsg of its sale and redemption
     };
+    QHash<QString, QString> ticketDays; // the days of the ticket lines' dates, by the date written
     QVector<TicketLine> tickets;
     QSet<QString> ticketIds, ticketKeys, ticketPrefixes;
     static constexpr int kTicketsTogether = 2000;
@@ -1248,11 +1260,11 @@ struct fmLoadDDFile::StoreDayLoad
             if (auditPrefixRange(DbKind::PostgreSQL, QStringLiteral("LogMsg"), key).isEmpty()) {
                 key.clear();
             } else {
-                texts << key;
-                for (const auto& [storeAt, dateAt] : {std::pair{posStore, posDateS}, std::pair{posUStore, posDateU}})
-                    if (storeAt >= 0 && dateAt >= 0)
-                        texts << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, storeAt),
-                                              ticketText(values, dateAt));
+                texts << key
+                      << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, posStore),
+                                      ticketText(values, posDateS), &ticketDays)
+                      << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, posUStore),
+                                      ticketText(values, posDateU), &ticketDays);
             }
         }
         if (key.isEmpty()) {
@@ -1273,7 +1285,7 @@ struct fmLoadDDFile::StoreDayLoad
         for (const QString& t : std::as_const(texts))
             for (const QString& p : underscorePrefixes(t))
                 ticketPrefixes.insert(p);
-        tickets.append(TicketLine{lineNo, recNo, std::move(values), key});
+        tickets.append(TicketLine{lineNo, recNo, std::move(values), key, texts[1], texts[2]});
         if (tickets.size() >= kTicketsTogether)
             flushTickets();
     }
@@ -1375,7 +1387,6 @@ struct fmLoadDDFile::StoreDayLoad
             const SqlValueList& values = lines[i].values;
             const QString tkNo = values[0].text;
             const QString tkType = values[posType].text;
-            const QString valuesList = joinSqlValues(values);
             const QString sellStore = ticketText(values, posStore);
             const QString saleDate = ticketText(values, posDateS);
             const QString redeemStore = ticketText(values, posUStore);
@@ -1383,9 +1394,7 @@ struct fmLoadDDFile::StoreDayLoad
             const QString delMark = ticketText(values, posDelMark);
             const bool sold = !sellStore.isEmpty() && !saleDate.isEmpty();
             const bool redeemed = !redeemStore.isEmpty() && !redeemDate.isEmpty();
-            const auto audit = [&](const QString& action, const QString& st, const QString& date,
-                                   const QString& status) {
-                const QString logMsg = ticketLogMsg(tkType, tkNo, st, date);
+            const auto audit = [&](const QString& action, const QString& logMsg, const QString& status) {
                 bool any = false;
                 for (const QString& a : audited.value(i)) {
                     if (!a.startsWith(action + QLatin1Char('\t')))
@@ -1412,9 +1421,9 @@ struct fmLoadDDFile::StoreDayLoad
                 row.append(now);
                 inserts << std::move(row);
                 if (sold)
-                    audit(sold_, sellStore, saleDate, QString());
+                    audit(sold_, lines[i].saleMsg, QString());
                 if (redeemed)
-                    audit(redeemed_, redeemStore, redeemDate, QString());
+                    audit(redeemed_, lines[i].redemptionMsg, QString());
                 continue;
             }
             const QString storedStore = valueText(found.value()[0]);
@@ -1423,28 +1432,22 @@ struct fmLoadDDFile::StoreDayLoad
             const QVariant& storedDateU = found.value()[3];
             const bool saleConflict = ticketConflict(storedStore, storedDateS, sellStore, saleDate);
             const bool redeemConflict = ticketConflict(storedUStore, storedDateU, redeemStore, redeemDate);
-            const QString conflictText = ticketConflictText(valuesList);
-            if (saleConflict) {
-                logLines << conflictText;
-                audit(sold_, sellStore, saleDate, QStringLiteral("異常"));
-            }
-            if (redeemConflict) {
-                logLines << conflictText;
-                audit(redeemed_, redeemStore, redeemDate, QStringLiteral("異常"));
-            }
-            if (saleConflict || redeemConflict)
+            if (saleConflict || redeemConflict) {
+                const QString conflictText = ticketConflictText(joinSqlValues(values));
+                if (saleConflict) {
+                    logLines << conflictText;
+                    audit(sold_, lines[i].saleMsg, QStringLiteral("異常"));
+                }
+                if (redeemConflict) {
+                    logLines << conflictText;
+                    audit(redeemed_, lines[i].redemptionMsg, QStringLiteral("異常"));
+                }
                 continue;
-            QString set;
-            if (!sellStore.isEmpty() && storedStore.isEmpty())
-                set += QStringLiteral(", StoreID =  ") + QuotStr(sellStore) + QStringLiteral(", TKDateS =  ") +
-                       QuotDate(saleDate);
+            }
             if (sold)
-                audit(sold_, sellStore, saleDate, QString());
-            if (!redeemStore.isEmpty() && storedUStore.isEmpty())
-                set += QStringLiteral(", UStoreID =  ") + QuotStr(redeemStore) + QStringLiteral(", TKDateU =  ") +
-                       QuotDate(redeemDate);
+                audit(sold_, lines[i].saleMsg, QString());
             if (redeemed)
-                audit(redeemed_, redeemStore, redeemDate, QString());
+                audit(redeemed_, lines[i].redemptionMsg, QString());
             // The line's update as one row of the batch's update: the ticket, whether the sale and
             // the redemption are filled in, their values, the delete mark.
             const bool setSale = !sellStore.isEmpty() && storedStore.isEmpty();
