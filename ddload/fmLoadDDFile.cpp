@@ -1323,7 +1323,7 @@ struct fmLoadDDFile::StoreDayLoad
 
     // The merges of lines that meet none of each other's rows, exactly as one by one: the ticket
     // rows and the audit rows of their keys read in two statements, the outcomes worked out in
-    // line order, and the new rows, the updates and the audit rows written in one request, all
+    // line order, then the new tickets, the updates and the audit rows written in three, all
     // under a savepoint. False (or a throw) leaves the savepoint for the caller to go back to.
     bool mergeTogether(const QVector<TicketLine>& lines)
     {
@@ -1332,9 +1332,9 @@ struct fmLoadDDFile::StoreDayLoad
         // read), so that what is set for them holds for them alone: planned without compiling.
         // Their plan is costed for a range of unknown width per key, far above the few rows each
         // key reads; on a large audit log that cost has the server compile the plan (JIT) for
-        // longer than the whole batch takes otherwise.
-        // The server's current time, which the rows written below take as their file date: it is
-        // the transaction's start, the time of the current-time expression of every statement in it.
+        // longer than the whole batch takes otherwise. The same request reads the server's current
+        // time, the file date of the rows written below: it is the transaction's start, the time
+        // that the current-time expression gives every statement in it.
         const QVector<QStringList> first = cnn.scriptRows(
             QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; SAVEPOINT ") + kLookSavepoint +
             QStringLiteral("; SELECT now(); SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
