@@ -22,11 +22,14 @@
 //                      rows of 300 stores)
 //   --trace FILE       libpq's message trace of each connection (FILE.hq, FILE.store; the first
 //                      round), for counting round trips
-//   bench_ddload --ticket-shares [--audit N] [--runs N] [store-days] [bills]
+//   bench_ddload --ticket-shares [--audit N] [--runs N] [--keep NAME] [store-days] [bills]
 //                      the ticket benchmark: the night at 0.2 %, 5 % and 19 % ticket lines, on an
 //                      empty audit log and on one of N rows (default 1,000,000) with a year of
 //                      records in DDLoadRow, the rounds of the six taken in turn; prints the
-//                      rates and the cost of a ticket line
+//                      rates and the cost of a ticket line. With --keep the six sites stay on the
+//                      server as databases NAME_t0_s_hq, NAME_t0_s_st ... NAME_t5_s_st, filled
+//                      once and found again by the next run with the same NAME and N (drop them
+//                      by hand when done)
 //   bench_ddload --full-run ...   the full-run mode (bench/ddload_fullrun.cpp)
 //   bench_ddload --make-site NAME STORES
 //                                 makes a site on the server of ZEL_TEST_PG for the full-run mode
@@ -691,8 +694,62 @@ int plainMode(const QString& hqAdo, const QString& storeAdo, const QString& trac
     return 0;
 }
 
+// A site of the ticket benchmark kept on the server between runs (--keep NAME): databases
+// NAME_hq and NAME_st, made and filled with the history (auditRows > 0) at the first run and
+// found again at the next. Each database's comment holds what it was filled with and its history
+// marks (the rows that the rounds keep), so a site filled otherwise, or half made, is made again.
+bool keptSite(const QString& name, qint64 auditRows, QString& hqAdo, QString& storeAdo,
+              QMap<QString, qint64>& hqKeep, QMap<QString, qint64>& storeKeep)
+{
+    const QString server = qEnvironmentVariable("ZEL_TEST_PG");
+    const QString admin = server + QStringLiteral(" dbname=postgres");
+    const QString hqDb = name + QStringLiteral("_hq"), storeDb = name + QStringLiteral("_st");
+    const QString tag = QStringLiteral("ddbench audit=%1").arg(auditRows);
+    hqAdo = adoOf(server, hqDb);
+    storeAdo = adoOf(server, storeDb);
+    const auto comment = [&](const QString& db) {
+        QString text;
+        pgRun(admin,
+              QStringLiteral("SELECT shobj_description(oid, 'pg_database') FROM pg_database WHERE datname = '%1'")
+                  .arg(db),
+              &text);
+        return text;
+    };
+    const auto marksOf = [&](const QString& text, QMap<QString, qint64>& marks) {
+        const QStringList parts = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() < 2 || parts[0] + QLatin1Char(' ') + parts[1] != tag)
+            return false;
+        for (const QString& p : parts.mid(2))
+            marks.insert(p.section(QLatin1Char('='), 0, 0), p.section(QLatin1Char('='), 1).toLongLong());
+        return true;
+    };
+    if (marksOf(comment(hqDb), hqKeep) && marksOf(comment(storeDb), storeKeep))
+        return true;
+    hqKeep.clear();
+    storeKeep.clear();
+    for (const QString& db : {hqDb, storeDb})
+        if (!pgRun(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)")))
+            return false;
+    if (!createDatabase(server, hqDb, QStringLiteral("genZELTable.sql")) ||
+        !createDatabase(server, storeDb, QStringLiteral("genTable.sql")))
+        return false;
+    const QString hqInfo = conninfoOf(hqAdo), storeInfo = conninfoOf(storeAdo);
+    if (auditRows > 0 && !fillHistory(hqInfo, {storeInfo}, QStringLiteral("S001"), auditRows))
+        return false;
+    for (const auto& [db, info, marks] :
+         {std::tuple{hqDb, hqInfo, &hqKeep}, std::tuple{storeDb, storeInfo, &storeKeep}}) {
+        *marks = historyMarks(info);
+        QString text = tag;
+        for (auto it = marks->cbegin(); it != marks->cend(); ++it)
+            text += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
+        if (!pgRun(admin, QStringLiteral("COMMENT ON DATABASE %1 IS '%2'").arg(db, text)))
+            return false;
+    }
+    return true;
+}
+
 // The ticket benchmark: three shares of ticket lines, on an empty and on a full audit log.
-int ticketShares(int runs, qint64 auditRows, int days, int bills, const QTemporaryDir& work)
+int ticketShares(int runs, qint64 auditRows, int days, int bills, const QString& keep, const QTemporaryDir& work)
 {
     const double shares[] = {0.2, 5, 19};
     struct Case
@@ -707,19 +764,19 @@ int ticketShares(int runs, qint64 auditRows, int days, int bills, const QTempora
     std::vector<Case> cases;
     for (bool full : {false, true})
         for (double share : shares) {
-            Case c{
-                full,
-                share,
-                std::make_unique<BenchSite>(QString(), QString(), QStringLiteral("t%1_").arg(cases.size())),
-                {},
-                {},
-                {},
-                {}};
-            if (!c.site->ok || (full && !fillHistory(c.site->hqInfo, {c.site->storeInfo},
-                                                     QStringLiteral("S001"), auditRows)))
+            const QString tag = QStringLiteral("t%1_").arg(cases.size());
+            QString hqAdo, storeAdo;
+            QMap<QString, qint64> hqKeep, storeKeep;
+            if (!keep.isEmpty() &&
+                !keptSite(keep + QLatin1Char('_') + tag + QLatin1Char('s'), full ? auditRows : 0, hqAdo, storeAdo,
+                          hqKeep, storeKeep))
                 return 1;
-            c.hqKeep = historyMarks(c.site->hqInfo);
-            c.storeKeep = historyMarks(c.site->storeInfo);
+            Case c{full, share, std::make_unique<BenchSite>(hqAdo, storeAdo, tag), {}, {}, {}, {}};
+            if (!c.site->ok || (keep.isEmpty() && full &&
+                                !fillHistory(c.site->hqInfo, {c.site->storeInfo}, QStringLiteral("S001"), auditRows)))
+                return 1;
+            c.hqKeep = keep.isEmpty() ? historyMarks(c.site->hqInfo) : hqKeep;
+            c.storeKeep = keep.isEmpty() ? historyMarks(c.site->storeInfo) : storeKeep;
             c.night =
                 makeNight(work.filePath(QStringLiteral("NIGHT%1").arg(cases.size())), QStringLiteral("S001"),
                           days, bills, share <= 0.2 ? 0 : share, *c.site->hq, *c.site->store);
@@ -783,6 +840,7 @@ int main(int argc, char** argv)
     double ticketShare = 0;
     bool history = false, shares = false, fill = false;
     qint64 auditRows = -1;
+    QString keep;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--hq") && i + 1 < argc)
@@ -803,6 +861,8 @@ int main(int argc, char** argv)
             shares = true;
         else if (a == QLatin1String("--fill-history"))
             fill = true;
+        else if (a == QLatin1String("--keep") && i + 1 < argc)
+            keep = QString::fromLocal8Bit(argv[++i]).toLower();
         else
             rest << a;
     }
@@ -831,8 +891,11 @@ int main(int argc, char** argv)
                 ok = pgRunAll(infos[i],
                               recordHistory(false, QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'))));
             rc = ok ? 0 : 1;
+        } else if (shares && !keep.isEmpty() && !isPlainSqlName(keep)) {
+            std::fprintf(stderr, "bench_ddload: --keep takes a plain name (letters, digits, _)\n");
+            rc = 2;
         } else if (shares) {
-            rc = ticketShares(runs, auditRows < 0 ? 1000000 : auditRows, rest.isEmpty() ? 10 : days, bills,
+            rc = ticketShares(runs, auditRows < 0 ? 1000000 : auditRows, rest.isEmpty() ? 10 : days, bills, keep,
                               work);
         } else {
             rc = plainMode(hqAdo, storeAdos.value(0), tracePath, runs, ticketShare, history,

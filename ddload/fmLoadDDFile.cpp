@@ -43,6 +43,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kStepSavepoint = QStringLiteral("zel_dd_step");
 const QString kDeleteSavepoint = QStringLiteral("zel_dd_delete");
 const QString kBatchSavepoint = QStringLiteral("zel_dd_batch");
+const QString kLookSavepoint = QStringLiteral("zel_dd_look");
 // The window system gets its turn after this many lines of a file.
 constexpr int kYieldLines = 256;
 
@@ -328,12 +329,23 @@ QString ticketLogKey(const QString& tkType, const QString& tkNo)
     return TrimQuote(tkType.trimmed()) + QLatin1Char('_') + TrimQuote(tkNo.trimmed()) + QLatin1Char('_');
 }
 
-QString ticketLogMsg(const QString& tkType, const QString& tkNo, const QString& store, const QString& date)
+// With `days`, the days of the dates met before are kept there (a file's tickets share few dates).
+QString ticketLogMsg(const QString& tkType, const QString& tkNo, const QString& store, const QString& date,
+                     QHash<QString, QString>* days = nullptr)
 {
-    QString day = TrimQuote(date);
-    const QDateTime d = toDateValue(day);
-    if (d.isValid())
-        day = d.toString(QStringLiteral("yyyy/MM/dd"));
+    const QString written = TrimQuote(date);
+    const auto known = days ? days->constFind(written) : QHash<QString, QString>::const_iterator();
+    QString day;
+    if (days && known != days->cend()) {
+        day = known.value();
+    } else {
+        day = written;
+        const QDateTime d = toDateValue(day);
+        if (d.isValid())
+            day = d.toString(QStringLiteral("yyyy/MM/dd"));
+        if (days)
+            days->insert(written, day);
+    }
     return ticketLogKey(tkType, tkNo) + TrimQuote(store) + QLatin1Char('_') + day;
 }
 
@@ -915,8 +927,9 @@ struct fmLoadDDFile::StoreDayLoad
     {
         int lineNo, recNo;
         SqlValueList values;
-        QString key;
+        QString key, saleMsg, redemptionMsg; // the ticket key, the LogMsg of its sale and redemption
     };
+    QHash<QString, QString> ticketDays; // the days of the ticket lines' dates, by the date written
     QVector<TicketLine> tickets;
     QSet<QString> ticketIds, ticketKeys, ticketPrefixes;
     static constexpr int kTicketsTogether = 2000;
@@ -1415,6 +1428,25 @@ struct fmLoadDDFile::StoreDayLoad
                QStringLiteral("Date = ") + valuesList + kCrLf;
     }
 
+    // A text array literal that the server reads as one value ('{"a","b"}'::text[]): each text in
+    // double quotes with its quotes and backslashes escaped for the array, apostrophes doubled.
+    static QString textArray(const QStringList& texts)
+    {
+        QString out = QStringLiteral("'{");
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            out += i ? QStringLiteral(",\"") : QStringLiteral("\"");
+            for (const QChar c : texts[i]) {
+                if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+                    out += QLatin1Char('\\');
+                out += c;
+                if (c == QLatin1Char('\''))
+                    out += c;
+            }
+            out += QLatin1Char('"');
+        }
+        return out + QStringLiteral("}'::text[]");
+    }
+
     // Every "_"-ended beginning of the text, the text itself included when it ends so.
     static QStringList underscorePrefixes(const QString& text)
     {
@@ -1438,11 +1470,11 @@ struct fmLoadDDFile::StoreDayLoad
             if (auditPrefixRange(DbKind::PostgreSQL, QStringLiteral("LogMsg"), key).isEmpty()) {
                 key.clear();
             } else {
-                texts << key;
-                for (const auto& [storeAt, dateAt] : {std::pair{posStore, posDateS}, std::pair{posUStore, posDateU}})
-                    if (storeAt >= 0 && dateAt >= 0)
-                        texts << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, storeAt),
-                                              ticketText(values, dateAt));
+                texts << key
+                      << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, posStore),
+                                      ticketText(values, posDateS), &ticketDays)
+                      << ticketLogMsg(values[posType].text, values[0].text, ticketText(values, posUStore),
+                                      ticketText(values, posDateU), &ticketDays);
             }
         }
         if (key.isEmpty()) {
@@ -1463,7 +1495,7 @@ struct fmLoadDDFile::StoreDayLoad
         for (const QString& t : std::as_const(texts))
             for (const QString& p : underscorePrefixes(t))
                 ticketPrefixes.insert(p);
-        tickets.append(TicketLine{lineNo, recNo, std::move(values), key});
+        tickets.append(TicketLine{lineNo, recNo, std::move(values), key, texts[1], texts[2]});
         if (tickets.size() >= kTicketsTogether)
             flushTickets();
     }
@@ -1501,53 +1533,70 @@ struct fmLoadDDFile::StoreDayLoad
 
     // The merges of lines that meet none of each other's rows, exactly as one by one: the ticket
     // rows and the audit rows of their keys read in two statements, the outcomes worked out in
-    // line order, and the new rows, the updates and the audit rows written in one request, all
+    // line order, then the new tickets, the updates and the audit rows written in three, all
     // under a savepoint. False (or a throw) leaves the savepoint for the caller to go back to.
     bool mergeTogether(const QVector<TicketLine>& lines)
     {
         Connection& cnn = *hq;
-        cnn.Execute(QStringLiteral("SAVEPOINT ") + kBatchSavepoint);
-        QString ids, keys;
-        for (int i = 0; i < lines.size(); ++i) {
-            const SqlValueList& v = lines[i].values;
-            ids += (i ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(", ") +
-                   v[0].text.trimmed() + QStringLiteral(", ") + v[posType].text.trimmed() + QStringLiteral(")");
-            QString upper = lines[i].key;
+        // The look-ups run under a savepoint of their own, rolled back after them (they only
+        // read), so that what is set for them holds for them alone: planned without compiling.
+        // Their plan is costed for a range of unknown width per key, far above the few rows each
+        // key reads; on a large audit log that cost has the server compile the plan (JIT) for
+        // longer than the whole batch takes otherwise. The same request reads the server's current
+        // time, the file date of the rows written below: it is the transaction's start, the time
+        // that the current-time expression gives every statement in it.
+        const QVector<QStringList> first = cnn.scriptRows(
+            QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; SAVEPOINT ") + kLookSavepoint +
+            QStringLiteral("; SELECT now(); SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
+                           "IS NOT NULL"));
+        if (first.isEmpty() || first.first().value(0).isEmpty())
+            return false;
+        const SqlValue now{QLatin1Char('\'') + first.first().value(0) + QLatin1Char('\''), SqlLiteralKind::Text};
+        // The lines' tickets and keys go to the server as arrays, one value each, which it reads far
+        // faster than rows of values; a line is its place in them (counted from 1).
+        QStringList nos, types, keys, uppers, lengths;
+        for (const TicketLine& line : lines) {
+            nos << sqlTextContent(line.values[0].text);
+            types << sqlTextContent(line.values[posType].text);
+            keys << line.key;
+            QString upper = line.key;
             upper.back() = QChar(upper.back().unicode() + 1);
-            keys += (i ? QStringLiteral(", (") : QStringLiteral("(")) + QString::number(i) + QStringLiteral(", ") +
-                    QuotStr(lines[i].key) + QStringLiteral(", ") + QuotStr(upper) + QStringLiteral(", ") +
-                    QString::number(lines[i].key.size()) + QStringLiteral(")");
+            uppers << upper;
+            lengths << QString::number(line.key.size());
         }
         // The first row of each ticket, as the one-by-one look-up reads it.
         // (Each line's look-up on its own, over the table's index, whatever the number of lines.)
-        gSQL = QStringLiteral("SELECT v.zel_line, t.* FROM (VALUES ") + ids +
-               QStringLiteral(") v(zel_line, no, ty) CROSS JOIN LATERAL (SELECT * FROM TK_I WHERE tkNo = v.no AND "
-                              "TKType = v.ty ORDER BY ctid LIMIT 1) t");
+        gSQL = QStringLiteral("SELECT v.i, t.* FROM unnest(") + textArray(nos) + QStringLiteral(", ") + textArray(types) +
+               QStringLiteral(") WITH ORDINALITY v(no, ty, i) CROSS JOIN LATERAL (SELECT StoreID, UStoreID, TKDateS, "
+                              "TKDateU FROM TK_I WHERE tkNo = v.no AND TKType = v.ty ORDER BY ctid LIMIT 1) t");
         QHash<int, std::array<QVariant, 4>> stored;
         for (RecordsetPtr rs = cnn.OpenRecordset(gSQL); !rs->EOF_(); rs->MoveNext())
-            stored.insert(rs->value(0).toInt(),
+            stored.insert(rs->value(0).toInt() - 1,
                           {rs->value(QStringLiteral("StoreID")), rs->value(QStringLiteral("UStoreID")),
                            rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
         // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
         // the look-up per key, which statistics of a table grown since its last analysis would
         // otherwise turn into one pass over all the ticket rows).
-        gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM (VALUES ") + keys +
-               QStringLiteral(") v(i, k, u, n) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM xxAPLOG WHERE ProgID "
-                              "= 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" AND left(LogMsg, "
-                              "200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k OFFSET 0) a");
+        gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM unnest(") + textArray(keys) + QStringLiteral(", ") +
+               textArray(uppers) + QStringLiteral(", '{") + lengths.join(QLatin1Char(',')) +
+               QStringLiteral("}'::int[]) WITH ORDINALITY v(k, u, n, i) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM "
+                              "xxAPLOG WHERE ProgID = 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" "
+                              "AND left(LogMsg, 200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k "
+                              "OFFSET 0) a");
         QHash<int, QStringList> audited; // line -> "action\tLogMsg"
-        for (const QStringList& row : cnn.scriptRows(gSQL))
-            audited[row.value(0).toInt()] << row.value(1) + QLatin1Char('\t') + row.value(2);
+        for (const QStringList& row : cnn.scriptRows(gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") + kLookSavepoint +
+                                                     QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
+            audited[row.value(0).toInt() - 1] << row.value(1) + QLatin1Char('\t') + row.value(2);
 
         const QString sold_ = QStringLiteral("票券售出");
         const QString redeemed_ = QStringLiteral("票券回收");
         const QString remark = fileKey + QLatin1Char(':');
-        QStringList inserts, updates, auditRows, logLines;
+        QVector<SqlValueList> inserts, auditRows;
+        QStringList updates, logLines;
         for (int i = 0; i < lines.size(); ++i) {
             const SqlValueList& values = lines[i].values;
             const QString tkNo = values[0].text;
             const QString tkType = values[posType].text;
-            const QString valuesList = joinSqlValues(values);
             const QString sellStore = ticketText(values, posStore);
             const QString saleDate = ticketText(values, posDateS);
             const QString redeemStore = ticketText(values, posUStore);
@@ -1555,9 +1604,7 @@ struct fmLoadDDFile::StoreDayLoad
             const QString delMark = ticketText(values, posDelMark);
             const bool sold = !sellStore.isEmpty() && !saleDate.isEmpty();
             const bool redeemed = !redeemStore.isEmpty() && !redeemDate.isEmpty();
-            const auto audit = [&](const QString& action, const QString& st, const QString& date,
-                                   const QString& status) {
-                const QString logMsg = ticketLogMsg(tkType, tkNo, st, date);
+            const auto audit = [&](const QString& action, const QString& logMsg, const QString& status) {
                 bool any = false;
                 for (const QString& a : audited.value(i)) {
                     if (!a.startsWith(action + QLatin1Char('\t')))
@@ -1568,18 +1615,25 @@ struct fmLoadDDFile::StoreDayLoad
                 }
                 const auto kept = form.m_tkMarks.constFind(action + QLatin1Char('\t') + logMsg);
                 const bool keep = status.isEmpty() && kept != form.m_tkMarks.cend();
-                auditRows << APLogValues(QStringLiteral("TKLOG"), action, logMsg,
-                                         remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any));
+                SqlValueList row;
+                const QStringList literals = APLogValues(QStringLiteral("TKLOG"), action, logMsg,
+                                                         remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any));
+                for (qsizetype c = 0; c + 1 < literals.size(); ++c)
+                    row.append(SqlValue{literals[c], SqlLiteralKind::Text});
+                row.append(now);
+                auditRows << std::move(row);
             };
             const auto found = stored.constFind(i);
             if (found == stored.cend()) {
                 if (tkiHasFileDate)
                     return false;
-                inserts << QStringLiteral("( ") + valuesList + QStringLiteral(",") + gNowSQL + QStringLiteral(" )");
+                SqlValueList row = values;
+                row.append(now);
+                inserts << std::move(row);
                 if (sold)
-                    audit(sold_, sellStore, saleDate, QString());
+                    audit(sold_, lines[i].saleMsg, QString());
                 if (redeemed)
-                    audit(redeemed_, redeemStore, redeemDate, QString());
+                    audit(redeemed_, lines[i].redemptionMsg, QString());
                 continue;
             }
             const QString storedStore = valueText(found.value()[0]);
@@ -1588,43 +1642,64 @@ struct fmLoadDDFile::StoreDayLoad
             const QVariant& storedDateU = found.value()[3];
             const bool saleConflict = ticketConflict(storedStore, storedDateS, sellStore, saleDate);
             const bool redeemConflict = ticketConflict(storedUStore, storedDateU, redeemStore, redeemDate);
-            const QString conflictText = ticketConflictText(valuesList);
-            if (saleConflict) {
-                logLines << conflictText;
-                audit(sold_, sellStore, saleDate, QStringLiteral("異常"));
-            }
-            if (redeemConflict) {
-                logLines << conflictText;
-                audit(redeemed_, redeemStore, redeemDate, QStringLiteral("異常"));
-            }
-            if (saleConflict || redeemConflict)
+            if (saleConflict || redeemConflict) {
+                const QString conflictText = ticketConflictText(joinSqlValues(values));
+                if (saleConflict) {
+                    logLines << conflictText;
+                    audit(sold_, lines[i].saleMsg, QStringLiteral("異常"));
+                }
+                if (redeemConflict) {
+                    logLines << conflictText;
+                    audit(redeemed_, lines[i].redemptionMsg, QStringLiteral("異常"));
+                }
                 continue;
-            QString set;
-            if (!sellStore.isEmpty() && storedStore.isEmpty())
-                set += QStringLiteral(", StoreID =  ") + QuotStr(sellStore) + QStringLiteral(", TKDateS =  ") +
-                       QuotDate(saleDate);
+            }
             if (sold)
-                audit(sold_, sellStore, saleDate, QString());
-            if (!redeemStore.isEmpty() && storedUStore.isEmpty())
-                set += QStringLiteral(", UStoreID =  ") + QuotStr(redeemStore) + QStringLiteral(", TKDateU =  ") +
-                       QuotDate(redeemDate);
+                audit(sold_, lines[i].saleMsg, QString());
             if (redeemed)
-                audit(redeemed_, redeemStore, redeemDate, QString());
-            if (!set.isEmpty())
-                updates << QStringLiteral(" Update TK_I Set ") + set.mid(1) + QStringLiteral(" , DelMark = ") +
-                               QuotStr(delMark) + QStringLiteral(" , UpdDate = ") + gNowSQL +
-                               QStringLiteral(" Where TKNO = ") + tkNo + QStringLiteral("   and TKType = ") + tkType;
+                audit(redeemed_, lines[i].redemptionMsg, QString());
+            // The line's update as one row of the batch's update: the ticket, whether the sale and
+            // the redemption are filled in, their values, the delete mark.
+            const bool setSale = !sellStore.isEmpty() && storedStore.isEmpty();
+            const bool setRedemption = !redeemStore.isEmpty() && storedUStore.isEmpty();
+            if (setSale || setRedemption)
+                updates << QStringLiteral("(") + tkNo + QStringLiteral(", ") + tkType + QStringLiteral(", ") +
+                               (setSale ? QStringLiteral("TRUE, ") + QuotStr(sellStore) + QStringLiteral(", ") + QuotDate(saleDate)
+                                        : QStringLiteral("FALSE, NULL, NULL")) +
+                               QStringLiteral(", ") +
+                               (setRedemption ? QStringLiteral("TRUE, ") + QuotStr(redeemStore) + QStringLiteral(", ") +
+                                                    QuotDate(redeemDate)
+                                              : QStringLiteral("FALSE, NULL, NULL")) +
+                               QStringLiteral(", ") + QuotStr(delMark) + QStringLiteral(")");
         }
-        QStringList script;
-        if (!inserts.isEmpty())
-            script << QStringLiteral("INSERT INTO ") + table + QStringLiteral(" ( ") + columnList +
-                          QStringLiteral(" , filedate ) Values ") + inserts.join(QStringLiteral(", "));
-        script << updates;
-        if (!auditRows.isEmpty())
-            script << QStringLiteral("INSERT INTO xxAPLOG") + APLogColumns() + QStringLiteral(" VALUES ") +
-                          auditRows.join(QStringLiteral(", "));
-        script << QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
-        gSQL = script.join(QStringLiteral("; "));
+        // The new tickets and the audit rows go in by COPY, the updates as one statement: a
+        // statement of many rows of values costs the server more to read and plan than to run.
+        // The lines of a batch are of distinct tickets, so each stored ticket meets one update.
+        if (!inserts.isEmpty()) {
+            const QStringList cols = QStringList(columns) << QStringLiteral("filedate");
+            TableTextBatch batch(cnn, table, cols, fileName, true, hqCatalogue->columnTypes(table, cols));
+            for (qsizetype i = 0; i < inserts.size(); ++i)
+                batch.add(lineNo, std::move(inserts[i]));
+            batch.flush();
+        }
+        if (!updates.isEmpty()) {
+            gSQL = QStringLiteral("UPDATE TK_I SET StoreID = CASE WHEN v.s THEN v.st ELSE TK_I.StoreID END, TKDateS = "
+                                  "CASE WHEN v.s THEN CAST(v.ds AS timestamp) ELSE TK_I.TKDateS END, UStoreID = CASE "
+                                  "WHEN v.u THEN v.ust ELSE TK_I.UStoreID END, TKDateU = CASE WHEN v.u THEN CAST(v.du "
+                                  "AS timestamp) ELSE TK_I.TKDateU END, DelMark = v.dm, UpdDate = ") +
+                   gNowSQL + QStringLiteral(" FROM (VALUES ") + updates.join(QStringLiteral(", ")) +
+                   QStringLiteral(") v(no, ty, s, st, ds, u, ust, du, dm) WHERE TK_I.TKNo = v.no AND TK_I.TKType = v.ty");
+            cnn.Execute(gSQL);
+        }
+        if (!auditRows.isEmpty()) {
+            const QStringList cols = APLogColumns();
+            TableTextBatch batch(cnn, QStringLiteral("xxAPLOG"), cols, fileName, true,
+                                 hqCatalogue->columnTypes(QStringLiteral("xxAPLOG"), cols));
+            for (qsizetype i = 0; i < auditRows.size(); ++i)
+                batch.add(lineNo, std::move(auditRows[i]));
+            batch.flush();
+        }
+        gSQL = QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
         cnn.Execute(gSQL);
         for (const QString& l : std::as_const(logLines))
             WriteLog(l);

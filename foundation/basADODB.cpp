@@ -336,19 +336,17 @@ bool UpdUserPwd(const QString& newPwd, const QVariant& userID)
     }
 }
 
-QString APLogColumns()
+QStringList APLogColumns()
 {
-    return QStringLiteral(" ( ") + QStringLiteral(" UserID, ") + QStringLiteral(" LoginWS, ") +
-           QStringLiteral(" ProgID, ") + QStringLiteral(" ActionID, ") + QStringLiteral(" LogMsg, ") +
-           QStringLiteral(" Remark, ") + QStringLiteral(" FileDate ") + QStringLiteral(" ) ");
+    return {QStringLiteral("UserID"), QStringLiteral("LoginWS"), QStringLiteral("ProgID"), QStringLiteral("ActionID"),
+            QStringLiteral("LogMsg"), QStringLiteral("Remark"), QStringLiteral("FileDate")};
 }
 
-QString APLogValues(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg, const QVariant& remark)
+QStringList APLogValues(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg, const QVariant& remark)
 {
-    return QStringLiteral("( ") + QuotVar(gUserID).toString() + QStringLiteral(", ") +
-           QuotVar(gLoginWS.left(20)).toString() + QStringLiteral(", ") + QuotVar(progID).toString() +
-           QStringLiteral(", ") + QuotVar(actionID).toString() + QStringLiteral(", ") + QuotVar(logMsg).toString() +
-           QStringLiteral(", ") + QuotVar(remark).toString() + QStringLiteral(", ") + gNowSQL + QStringLiteral(") ");
+    return {QuotVar(gUserID).toString(), QuotVar(gLoginWS.left(20)).toString(), QuotVar(progID).toString(),
+            QuotVar(actionID).toString(),  QuotVar(logMsg).toString(),           QuotVar(remark).toString(),
+            gNowSQL};
 }
 
 void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg,

@@ -38,10 +38,11 @@ long GetNextRNo(const QString& table);
 // The table name must be a plain name; record numbers below 1 delete nothing.
 bool DelByRNo(const QString& table, long long rno);
 bool UpdUserPwd(const QString& newPwd, const QVariant& userID);
-// The columns and one row's values of the audit row that WriteAPLog writes with a remark: the
-// text after "INSERT INTO xxAPLOG", for a caller that writes many rows in one statement.
-QString APLogColumns();
-QString APLogValues(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg, const QVariant& remark);
+// The columns of the audit row that WriteAPLog writes with a remark, and one row's values as the
+// literals it writes in their order (FileDate last, the current-time expression), for a caller
+// that writes many rows at once.
+QStringList APLogColumns();
+QStringList APLogValues(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg, const QVariant& remark);
 void WriteAPLog(const QVariant& progID, const QVariant& actionID, const QVariant& logMsg,
                 const QVariant& remark = QVariant());
 

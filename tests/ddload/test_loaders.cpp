@@ -29,6 +29,44 @@ using zel::tools::DDStoreDay;
 
 namespace {
 
+// The statements that a PostgreSQL connection sends while `run` runs, from libpq's trace of it
+// (written to `tracePath`), each request split at its statement boundaries.
+template <typename F> QStringList tracedStatements(Connection& cnn, const QString& tracePath, F&& run)
+{
+    FILE* trace = std::fopen(tracePath.toLocal8Bit().constData(), "w");
+    if (!trace)
+        return {};
+    PQtrace(cnn.pgHandle(), trace);
+    PQsetTraceFlags(cnn.pgHandle(), PQTRACE_SUPPRESS_TIMESTAMPS);
+    run();
+    PQuntrace(cnn.pgHandle());
+    std::fclose(trace);
+    QFile f(tracePath);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList statements;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const int q = line.indexOf("\tQuery\t");
+        if (q < 0 || !line.startsWith("F"))
+            continue;
+        // The trace writes a byte that is no printable ASCII as \xNN.
+        QByteArray text = line.mid(line.indexOf('"', q) + 1);
+        text.chop(text.endsWith('"') ? 1 : 0);
+        QByteArray bytes;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
+                bytes += char(text.mid(i + 2, 2).toInt(nullptr, 16));
+                i += 3;
+            } else {
+                bytes += text[i];
+            }
+        }
+        for (const QString& statement : QString::fromUtf8(bytes).split(QStringLiteral("; ")))
+            statements << statement.trimmed();
+    }
+    return statements;
+}
+
 class DDLoad : public ::testing::TestWithParam<DbEngine>
 {
 protected:
@@ -633,6 +671,53 @@ TEST_P(DDLoad, TicketLinesThatMeetEachOtherMergeInFileOrder)
     EXPECT_EQ(runLog().count(QStringLiteral("StoreID = 001\r\nOPDate = 2024/03/01")), 1);
 }
 
+// Ticket numbers and types of any characters (quotes, backslashes, braces, blanks,
+// Chinese) merge together, and a later file finds their tickets and audit rows again. (The audit
+// row names the values as the file writes them, a doubled apostrophe included.)
+TEST_P(DDLoad, TicketsOfAnyCharactersMergeTogether)
+{
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    const QStringList section = {QStringLiteral("TABLECSV_TK_I"), cols,
+                                 QStringLiteral("'A''1','GIFT','A01',#2024/03/01#,,,''"),
+                                 QStringLiteral("'B\"2','GI\\FT','A01',#2024/03/01#,,,''"),
+                                 QStringLiteral("'C{3}','GIFT','A01',#2024/03/01#,'001',#2024/03/01#,'N'"),
+                                 QStringLiteral("'D 4','禮券','A01',#2024/03/01#,,,''")};
+    const QStringList expected = {QStringLiteral("票券售出|GIFT_A''1_A01_2024/03/01|"),
+                                  QStringLiteral("票券售出|GI\\FT_B\"2_A01_2024/03/01|"),
+                                  QStringLiteral("票券售出|GIFT_C{3}_A01_2024/03/01|"),
+                                  QStringLiteral("票券回收|GIFT_C{3}_001_2024/03/01|"),
+                                  QStringLiteral("票券售出|禮券_D 4_A01_2024/03/01|")};
+    const auto audit = [&] {
+        QStringList rows;
+        for (RecordsetPtr rs = hq->OpenRecordset(QStringLiteral(
+                 "SELECT ActionID, LogMsg, Remark FROM xxAPLOG WHERE ProgID = 'TKLOG' ORDER BY RNo"));
+             !rs->EOF_(); rs->MoveNext())
+            rows << valueText(rs->value(0)) + QStringLiteral("|") + valueText(rs->value(1)) + QStringLiteral("|") +
+                        valueText(rs->value(2)).section(QLatin1Char(':'), -1);
+        return rows;
+    };
+    QStringList sent;
+    for (const QString& name : {QStringLiteral("DD20240301_001.txt"), QStringLiteral("DD20240302_001.txt")}) {
+        SCOPED_TRACE(name.toStdString());
+        write(name, section);
+        const auto load = [&] {
+            EXPECT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/0") + name.at(9)))
+                << errorLog().toStdString();
+        };
+        if (GetParam() == DbEngine::PostgreSQL)
+            sent << tracedStatements(*hq, dir.filePath(QStringLiteral("hq.trace")), load);
+        else
+            load();
+        EXPECT_EQ(audit(), expected);
+        EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 4);
+    }
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I"), QStringLiteral("TKNo = 'C{3}' AND UStoreID = '001'")), 1);
+    // On PostgreSQL no line went the line-by-line way.
+    for (const QString& statement : std::as_const(sent))
+        EXPECT_FALSE(statement.startsWith(QLatin1String("select * from TK_I"), Qt::CaseInsensitive))
+            << statement.toStdString();
+}
+
 // Every look-up of the ticket merge in the audit log, as the loader sends it, goes through an
 // index on an audit log of a year of a chain's history (1,000,000 rows): the plans are read on
 // the server.
@@ -654,41 +739,18 @@ TEST_P(DDLoad, TicketLookUpsInTheAuditLogUseItsIndexes)
     write(QStringLiteral("DD20240301_001.txt"),
           {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'X0000010','GIFT','001',#2024/03/01#,,,''"),
            QStringLiteral("'N1','GIFT','001',#2024/03/01#,'001',#2024/03/01#,'N'")});
-    const QString tracePath = dir.filePath(QStringLiteral("hq.trace"));
-    FILE* trace = std::fopen(tracePath.toLocal8Bit().constData(), "w");
-    ASSERT_NE(trace, nullptr);
-    PQtrace(hq->pgHandle(), trace);
-    PQsetTraceFlags(hq->pgHandle(), PQTRACE_SUPPRESS_TIMESTAMPS);
-    const bool loaded = form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
-                                              QStringLiteral("2024/03/01"));
-    PQuntrace(hq->pgHandle());
-    std::fclose(trace);
-    ASSERT_TRUE(loaded) << errorLog().toStdString();
-
-    QFile f(tracePath);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    bool loaded = false;
     QStringList lookUps;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const int q = line.indexOf("\tQuery\t");
-        if (q < 0 || !line.startsWith("F"))
-            continue;
-        // The trace writes a byte that is no printable ASCII as \xNN.
-        QByteArray text = line.mid(line.indexOf('"', q) + 1);
-        text.chop(text.endsWith('"') ? 1 : 0);
-        QByteArray bytes;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x') {
-                bytes += char(text.mid(i + 2, 2).toInt(nullptr, 16));
-                i += 3;
-            } else {
-                bytes += text[i];
-            }
-        }
-        for (const QString& statement : QString::fromUtf8(bytes).split(QStringLiteral("; ")))
-            if (statement.contains(QLatin1String("xxAPLOG"), Qt::CaseInsensitive) &&
-                !statement.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
-                lookUps << statement.trimmed();
-    }
+    // Every statement that reads the audit log (its writes aside).
+    for (const QString& statement : tracedStatements(*hq, dir.filePath(QStringLiteral("hq.trace")), [&] {
+             loaded = form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                            QStringLiteral("2024/03/01"));
+         }))
+        if (statement.contains(QLatin1String("xxAPLOG"), Qt::CaseInsensitive) &&
+            !statement.startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive) &&
+            !statement.startsWith(QLatin1String("COPY"), Qt::CaseInsensitive))
+            lookUps << statement;
+    ASSERT_TRUE(loaded) << errorLog().toStdString();
     // The file's earlier audit rows (read and deleted) and the audit rows of the section's tickets.
     ASSERT_EQ(lookUps.size(), 3) << lookUps.join(QLatin1Char('\n')).toStdString();
     for (const QString& sql : std::as_const(lookUps)) {
