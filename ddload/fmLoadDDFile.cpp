@@ -590,23 +590,6 @@ struct fmLoadDDFile::RunCache
     QStringList files;
 };
 
-namespace {
-
-// How many store databases a run keeps open at once (parameter file, section PARAM, key
-// StoreConnections; default 32): a server takes a limited number of connections.
-int keptStoreConnections()
-{
-    bool ok = false;
-    const int n = gIniFile.isEmpty()
-                      ? 0
-                      : ReadINI(gIniFile, QStringLiteral("PARAM"), QStringLiteral("StoreConnections"))
-                            .trimmed()
-                            .toInt(&ok);
-    return ok && n > 0 ? n : 32;
-}
-
-} // namespace
-
 void fmLoadDDFile::RunCacheDeleter::operator()(RunCache* cache) const
 {
     delete cache;
@@ -615,7 +598,7 @@ void fmLoadDDFile::RunCacheDeleter::operator()(RunCache* cache) const
 fmLoadDDFile::RunScope::RunScope(fmLoadDDFile& form) : m_form(form), m_own(!form.m_run)
 {
     if (m_own)
-        m_form.m_run.reset(new RunCache(keptStoreConnections()));
+        m_form.m_run.reset(new RunCache(StoreConnections::configuredCapacity()));
 }
 
 fmLoadDDFile::RunScope::~RunScope()
@@ -985,21 +968,25 @@ struct fmLoadDDFile::StoreDayLoad
         sent.batch.reset();
     }
 
+    // One database's COPY still on its way and its current section's rows.
+    static void settleRows(Sent& sent, const std::unique_ptr<TableTextBatch>& batch)
+    {
+        settle(sent);
+        if (batch)
+            batch->finish();
+    }
+
     // Before any other statement on the headquarters connection.
     void settleHq()
     {
-        settle(hqSent);
-        if (hqBatch)
-            hqBatch->finish();
+        settleRows(hqSent, hqBatch);
         if (hqGather)
             hqGather->complete();
     }
 
     void settleStore()
     {
-        settle(storeSent);
-        if (storeBatch)
-            storeBatch->finish();
+        settleRows(storeSent, storeBatch);
         if (storeGather)
             storeGather->complete();
     }
@@ -1007,12 +994,8 @@ struct fmLoadDDFile::StoreDayLoad
     // Everything of both databases in; what is still gathered goes to both servers together.
     void settleAll()
     {
-        settle(hqSent);
-        if (hqBatch)
-            hqBatch->finish();
-        settle(storeSent);
-        if (storeBatch)
-            storeBatch->finish();
+        settleRows(hqSent, hqBatch);
+        settleRows(storeSent, storeBatch);
         for (StatementGather* g : {hqGather.get(), storeGather.get()})
             if (g)
                 g->send();
