@@ -2191,6 +2191,10 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
         if (refused) {
             // The rows before the refused line go in first; a line among them that the database
             // refuses is the first failure of the file.
+            if (sqliteRows && lines > 1) {
+                fields.split(lastLine);
+                loader.setSqliteSql(fields, skipped);
+            }
             if (loader.m_failFast)
                 loader.finish();
             else

@@ -163,7 +163,7 @@ TEST(SqlLiteralTest, NumbersReadAsTheLocaleParserReadsThem)
 {
     const char* numbers[] = {"0", "-0", "+5", "007", "-007", " 12\t", "999999999999999999", "-999999999999999999",
                              "1000000000000000000", "9223372036854775807", "-9223372036854775808",
-                             "9223372036854775808", "00000000000000000000001", "1.", ".5", "-.5", "+.5E3",
+                             "9223372036854775808", "00000000000000000000001", "1.", ".5", "-.5", "+.5E3", "1.e5", ".5e-3",
                              "-0.0", "0.1", "2.675", "106.05", "1e-5", "1E+20", "1.7976931348623157E+308",
                              "1.7976931348623157E+309", "4.9e-324", "4.9e-325",
                              "123456789012345678901234567890.123", "+1.5"};
@@ -515,6 +515,9 @@ TEST_P(LoaderTest, HostileLinesAreRefusedAndNothingOfThemRuns)
         EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM t WHERE StoreID = 'G1'")),
                   QStringLiteral("1"));
         EXPECT_EQ(count("t"), QStringLiteral("2")) << line;
+        EXPECT_EQ(gSQL, QStringLiteral("INSERT INTO t ( StoreID,Qty,Name,OPDate ) ") +
+                            QStringLiteral(" Values ( 'G1',1,'n',NULL ) "))
+            << line;
         cnn->Execute(QStringLiteral("DELETE FROM t WHERE StoreID = 'G1'"));
     }
 }
