@@ -1,8 +1,12 @@
 // LoadTextToDB speed: 100,000 lines of a sales table text file loaded into PostgreSQL (COPY
-// through the connection's libpq handle) and into a SQLite file (one prepared statement per
-// batch), beside `psql \copy` of the same rows into the same PostgreSQL table and `sqlite3 .import`
-// of them into a table of the same columns in the same SQLite file. Then a file whose line 60,000
-// the database refuses: the rows before it stay and the report names the line.
+// through the connection's libpq handle) and into a SQLite file (one prepared statement, each row
+// bound and written as its line is read, 50,000 rows to a transaction), beside `psql \copy` of the
+// same rows into the same PostgreSQL table and `sqlite3 .import --csv` of them into a table of the
+// same columns in the same SQLite file. The sqlite3 shell imports in one transaction through one
+// prepared statement with every value bound as text; both tables are plain row-id tables without
+// an index, and the shell runs with the journal mode and synchronous setting that the program's
+// connection has (printed and checked). Then a file whose line 60,000 the database refuses: the
+// rows before it stay and the report names the line.
 //
 // Usage: ZEL_TEST_PG='host=127.0.0.1 port=5432 user=postgres password=...' bench_loadtext [lines] [runs]
 // The benchmark makes its own database (dropped at the end) and a temporary SQLite file.
@@ -168,8 +172,25 @@ int main(int argc, char** argv)
             "CREATE TABLE sales_import (StoreID varchar(10), OPDate DATETIME,"
             " SaleNo integer, ItemName varchar(40), Qty integer NOT NULL, Price numeric(10,2),"
             " Amount numeric(12,2), Discount numeric(10,2), Remark varchar(60))"));
+        // The reference must write under the settings the program's connection writes under.
+        auto settings = [](const QString& journal, const QString& sync) {
+            return QStringLiteral("journal_mode=%1 synchronous=%2").arg(journal.toLower(), sync);
+        };
+        const QString ours = settings(lite->OpenRecordset(QStringLiteral("PRAGMA journal_mode"))->value(0).toString(),
+                                      lite->OpenRecordset(QStringLiteral("PRAGMA synchronous"))->value(0).toString());
+        QProcess shell;
+        shell.start(QStringLiteral("/usr/bin/sqlite3"),
+                    {dir.filePath("bench.mdb"), QStringLiteral("PRAGMA journal_mode"),
+                     QStringLiteral("PRAGMA synchronous")});
+        shell.waitForFinished(-1);
+        const QStringList shellOut =
+            QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QString theirs =
+            shellOut.size() == 2 ? settings(shellOut[0].trimmed(), shellOut[1].trimmed()) : QStringLiteral("?");
+        std::printf("SQLite: LoadTextToDB's connection %s, sqlite3 shell %s\n", ours.toUtf8().constData(),
+                    theirs.toUtf8().constData());
         QVector<double> tPg, tLite, tPsql, tImport;
-        bool allOk = true;
+        bool allOk = ours == theirs;
         for (int run = 0; run < runs; ++run) {
             long n = 0;
             pg->Execute(QStringLiteral("TRUNCATE sales"));

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace zel {
@@ -79,48 +80,6 @@ bool isTextLiteral(QStringView v)
     return true;
 }
 
-// The reader's own conversions of one field.
-QString convertField(QStringView field)
-{
-    if (field.isEmpty())
-        return QStringLiteral("NULL");
-    if (field[0] == QLatin1Char('#')) {
-        QString s = field.toString();
-        s.replace(QLatin1Char('#'), QLatin1Char('\''));
-        return s;
-    }
-    return field.toString();
-}
-
-// Splits at every comma (plain) or at commas outside apostrophes (quoted), converts and
-// classifies. Returns the index of the first field that is no literal, or -1.
-qsizetype splitAndCheck(const QString& line, bool quoted, SqlValueList& out)
-{
-    out.clear();
-    qsizetype bad = -1;
-    qsizetype start = 0;
-    bool inText = false;
-    const qsizetype n = line.size();
-    const QChar* data = line.constData();
-    for (qsizetype i = 0; i <= n; ++i) {
-        if (i < n) {
-            const QChar c = data[i];
-            if (quoted && c == QLatin1Char('\''))
-                inText = !inText;
-            if (c != QLatin1Char(',') || inText)
-                continue;
-        }
-        SqlValue v;
-        v.text = convertField(QStringView(data + start, i - start));
-        v.kind = sqlLiteralKind(v.text);
-        if (v.kind == SqlLiteralKind::Invalid && bad < 0)
-            bad = out.size();
-        out.append(std::move(v));
-        start = i + 1;
-    }
-    return bad;
-}
-
 } // namespace
 
 SqlLiteralKind sqlLiteralKind(QStringView value)
@@ -141,22 +100,111 @@ SqlLiteralKind sqlLiteralKind(QStringView value)
     return SqlLiteralKind::Invalid;
 }
 
+// Splits at every comma (plain) or at commas outside apostrophes (quoted), applies the reader's
+// conversions (an empty field is NULL, a field that begins with "#" has every "#" turned into an
+// apostrophe) and classifies. Returns the index of the first field that is no literal, or -1;
+// with stopAtBad the split ends there.
+qsizetype TableTextFields::splitOnce(bool quoted, bool stopAtBad)
+{
+    m_fields.clear();
+    m_converted.clear();
+    const QString& line = *m_line;
+    const qsizetype n = line.size();
+    const QChar* data = line.constData();
+    qsizetype bad = -1;
+    qsizetype start = 0;
+    bool inText = false;
+    for (qsizetype i = 0; i <= n; ++i) {
+        if (i < n) {
+            const QChar c = data[i];
+            if (c != QLatin1Char(',')) {
+                if (quoted && c == QLatin1Char('\''))
+                    inText = !inText;
+                continue;
+            }
+            if (inText)
+                continue;
+        }
+        Field f;
+        f.size = i - start;
+        if (f.size == 0) {
+            f.source = Source::Null;
+            f.kind = SqlLiteralKind::Null;
+        } else if (data[start] == QLatin1Char('#')) {
+            f.source = Source::Converted;
+            f.start = m_converted.size();
+            m_converted.append(data + start, f.size);
+            QChar* c = m_converted.data() + f.start;
+            for (qsizetype k = 0; k < f.size; ++k)
+                if (c[k] == QLatin1Char('#'))
+                    c[k] = QLatin1Char('\'');
+            f.kind = sqlLiteralKind(QStringView(m_converted).mid(f.start, f.size));
+        } else {
+            f.start = start;
+            f.kind = sqlLiteralKind(QStringView(data + start, f.size));
+        }
+        if (f.kind == SqlLiteralKind::Invalid && bad < 0) {
+            bad = qsizetype(m_fields.size());
+            if (stopAtBad)
+                return bad;
+        }
+        m_fields.push_back(f);
+        start = i + 1;
+    }
+    return bad;
+}
+
+qsizetype TableTextFields::split(const QString& line)
+{
+    m_line = &line;
+    // A line whose plain comma split gives literals is split that way; otherwise commas inside
+    // texts belong to the texts.
+    if (splitOnce(false, true) < 0)
+        return -1;
+    return splitOnce(true, false);
+}
+
+QStringView TableTextFields::text(qsizetype i) const
+{
+    const Field& f = m_fields[i];
+    switch (f.source) {
+    case Source::Line:
+        return QStringView(m_line->constData() + f.start, f.size);
+    case Source::Converted:
+        return QStringView(m_converted).mid(f.start, f.size);
+    case Source::Null:
+        break;
+    }
+    return u"NULL";
+}
+
+SqlValueList TableTextFields::values() const
+{
+    SqlValueList out;
+    out.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        out.append(SqlValue{text(i).toString(), m_fields[i].kind});
+    return out;
+}
+
+void TableTextFields::throwNotALiteral(qsizetype bad) const
+{
+    QString shown = text(bad).toString();
+    if (shown.size() > 60)
+        shown = shown.left(60) + QStringLiteral("...");
+    throw Error(QStringLiteral("field %1 is not one SQL literal (NULL, TRUE, FALSE, a number or a "
+                               "text in apostrophes): %2")
+                    .arg(bad + 1)
+                    .arg(shown));
+}
+
 SqlValueList splitTableTextLine(const QString& line)
 {
-    SqlValueList values;
-    if (splitAndCheck(line, false, values) < 0)
-        return values;
-    const qsizetype bad = splitAndCheck(line, true, values);
-    if (bad >= 0) {
-        QString shown = values.at(bad).text;
-        if (shown.size() > 60)
-            shown = shown.left(60) + QStringLiteral("...");
-        throw Error(QStringLiteral("field %1 is not one SQL literal (NULL, TRUE, FALSE, a number or a "
-                                   "text in apostrophes): %2")
-                        .arg(bad + 1)
-                        .arg(shown));
-    }
-    return values;
+    TableTextFields fields;
+    const qsizetype bad = fields.split(line);
+    if (bad >= 0)
+        fields.throwNotALiteral(bad);
+    return fields.values();
 }
 
 bool endsInsideTextLiteral(QStringView line)
@@ -201,6 +249,24 @@ QString sqlTextContent(QStringView literal)
 bool sqlIntegerValue(QStringView number, qlonglong* out)
 {
     const QStringView v = trimBlanks(number);
+    // The common case, a sign and up to 18 digits, without the locale's number parser.
+    {
+        qsizetype i = 0;
+        const bool negative = !v.isEmpty() && v[0] == QLatin1Char('-');
+        if (!v.isEmpty() && (negative || v[0] == QLatin1Char('+')))
+            ++i;
+        const qsizetype digits = v.size() - i;
+        if (digits > 0 && digits <= 18) {
+            qlonglong n = 0;
+            for (; i < v.size() && isDigit(v[i]); ++i)
+                n = n * 10 + (v[i].unicode() - '0');
+            if (i == v.size()) {
+                if (out)
+                    *out = negative ? -n : n;
+                return true;
+            }
+        }
+    }
     for (QChar c : v)
         if (c == QLatin1Char('.') || c == QLatin1Char('e') || c == QLatin1Char('E'))
             return false;
@@ -209,6 +275,32 @@ bool sqlIntegerValue(QStringView number, qlonglong* out)
     if (ok && out)
         *out = n;
     return ok;
+}
+
+double sqlNumberValue(QStringView number)
+{
+    const QStringView v = trimBlanks(number);
+    // A number literal is ASCII; std::from_chars rounds to the nearest double as the locale's
+    // parser does. Anything else it does not read whole (an overflow, say) is left to that parser.
+    char buf[64];
+    if (v.size() < qsizetype(sizeof buf)) {
+        qsizetype n = 0;
+        for (QChar c : v) {
+            if (c.unicode() >= 0x80)
+                break;
+            buf[n++] = char(c.unicode());
+        }
+        if (n == v.size()) {
+            const char* begin = buf;
+            if (n > 1 && buf[0] == '+' && (isDigit(QLatin1Char(buf[1])) || buf[1] == '.'))
+                ++begin;
+            double d = 0;
+            const auto [end, ec] = std::from_chars(begin, buf + n, d);
+            if (ec == std::errc() && end == buf + n)
+                return d;
+        }
+    }
+    return v.toDouble();
 }
 
 QVariant sqlLiteralValue(const SqlValue& value)
@@ -220,7 +312,7 @@ QVariant sqlLiteralValue(const SqlValue& value)
         qlonglong n = 0;
         if (sqlIntegerValue(value.text, &n))
             return QVariant(n);
-        return QVariant(trimBlanks(value.text).toDouble());
+        return QVariant(sqlNumberValue(value.text));
     }
     case SqlLiteralKind::Text:
         return QVariant(sqlTextContent(value.text));

@@ -16,6 +16,7 @@
 #include <QStringView>
 #include <QVariant>
 #include <QVector>
+#include <vector>
 
 namespace zel {
 
@@ -39,6 +40,40 @@ using SqlValueList = QVector<SqlValue>;
 // Throws zel::Error naming the field (1-based) when a field is no literal.
 SqlValueList splitTableTextLine(const QString& line);
 
+// The same split without a copy of each value, for readers that bind the values straight away:
+// each field is a view of the line (of a converted copy for a field that began with "#"), with
+// its kind. One object serves line after line; the fields stay valid while the line does and
+// until the next split.
+class TableTextFields
+{
+public:
+    // Splits the line as splitTableTextLine does; the index of the first field that is no
+    // literal, or -1 when every field is one.
+    qsizetype split(const QString& line);
+    qsizetype size() const { return qsizetype(m_fields.size()); }
+    QStringView text(qsizetype i) const;
+    SqlLiteralKind kind(qsizetype i) const { return m_fields[i].kind; }
+    // The fields as splitTableTextLine gives them.
+    SqlValueList values() const;
+    // The error splitTableTextLine throws for the field that is no literal.
+    [[noreturn]] void throwNotALiteral(qsizetype bad) const;
+
+private:
+    enum class Source : unsigned char { Line, Converted, Null };
+    struct Field
+    {
+        qsizetype start = 0;
+        qsizetype size = 0;
+        SqlLiteralKind kind = SqlLiteralKind::Null;
+        Source source = Source::Line;
+    };
+    qsizetype splitOnce(bool quoted, bool stopAtBad);
+
+    const QString* m_line = nullptr;
+    std::vector<Field> m_fields;
+    QString m_converted; // the fields that began with "#", one after the other
+};
+
 // True when the line ends inside a text literal: an apostrophe opened a text (outside one, at
 // any place) that no apostrophe closes before the end. Such a line of a table text file goes on
 // on the next line (the text holds a line break).
@@ -55,6 +90,8 @@ QVariant sqlLiteralValue(const SqlValue& value);
 QString sqlTextContent(QStringView literal);
 // True when a number literal is an integer (no point, no exponent) that fits 64 bits.
 bool sqlIntegerValue(QStringView number, qlonglong* out);
+// The value of a number literal as the nearest double.
+double sqlNumberValue(QStringView number);
 
 // Appends the value in the text format of PostgreSQL's COPY: NULL as \N, a text without its
 // quotes with backslash, tab, CR and LF escaped, numbers and TRUE/FALSE as they stand.

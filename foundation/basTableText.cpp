@@ -1697,18 +1697,7 @@ private:
         }
         qsizetype failedRow = -1;
         try {
-            if (!m_sqliteStmt) {
-                QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
-                              QStringLiteral(" ) VALUES ( ");
-                for (int k = 0; k < m_columnCount; ++k)
-                    sql += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-                sql += QStringLiteral(" )");
-                const QByteArray sqlUtf8 = sql.toUtf8();
-                if (sqlite3_prepare_v2(m_sqlite, sqlUtf8.constData(), int(sqlUtf8.size()), &m_sqliteStmt,
-                                       nullptr) != SQLITE_OK)
-                    throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
-            }
-            sqlite3_stmt* stmt = m_sqliteStmt;
+            sqlite3_stmt* stmt = sqliteStatement();
             for (qsizetype r = 0; r < m_rows.size(); ++r) {
                 failedRow = r;
                 const SqlValueList& values = m_rows[r].values;
@@ -1730,21 +1719,7 @@ private:
             }
             failedRow = -1;
         } catch (...) {
-            // The rows before the failing line stay.
-            m_sqliteRows = 0;
-            try {
-                if (m_inTrans)
-                    m_cnn.ReleaseSavepoint(kBatchSavepoint);
-                else
-                    m_cnn.CommitTrans();
-            } catch (...) {
-                if (!m_inTrans) {
-                    try {
-                        m_cnn.RollbackTrans();
-                    } catch (...) {
-                    }
-                }
-            }
+            keepSqliteRowsBefore();
             if (failedRow >= 0) {
                 m_failedLine = m_rows[failedRow].lineNo;
                 gSQL = insertSql(m_rows[failedRow].values);
@@ -1756,6 +1731,163 @@ private:
         // A transaction takes many batches.
         if (m_sqliteRows >= kSqliteLines)
             endSqliteTransaction();
+    }
+
+public:
+    // The file loader's SQLite rows: each line's fields bound straight from the line and the
+    // statement stepped at once (no copy of the values is kept), many rows to a transaction as in
+    // sqliteBatch(). The fields at the positions in `skipped` (ascending) are left out.
+    void addSqliteFields(int lineNo, const TableTextFields& fields, const QVector<int>& skipped)
+    {
+        qsizetype count = fields.size();
+        for (int k : skipped)
+            if (k < fields.size())
+                --count;
+        if (count != m_columnCount) {
+            // A line of another number of values: the statement of the line tells what is wrong.
+            m_rows.append(PendingRow{lineNo, fieldValues(fields, skipped)});
+            sqliteBatch();
+            return;
+        }
+        sqlite3_stmt* stmt = sqliteStatement();
+        if (m_sqliteRows == 0) {
+            if (m_inTrans)
+                m_cnn.Savepoint(kBatchSavepoint);
+            else
+                m_cnn.BeginTrans();
+        }
+        // Every text of the row goes into one buffer that stays put until the row is written
+        // (UTF-8 takes at most three bytes for a UTF-16 unit).
+        qsizetype room = 0;
+        for (qsizetype i = 0; i < fields.size(); ++i)
+            if (fields.kind(i) == SqlLiteralKind::Text)
+                room += 3 * fields.text(i).size();
+        if (m_utf8.size() < room)
+            m_utf8.resize(room);
+        char* out = m_utf8.data();
+        int index = 0;
+        qsizetype next = 0;
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            if (next < skipped.size() && skipped[next] == i) {
+                ++next;
+                continue;
+            }
+            ++index;
+            const QStringView text = fields.text(i);
+            const SqlLiteralKind kind = fields.kind(i);
+            if (kind == SqlLiteralKind::Text) {
+                char* end = appendTextContentUtf8(out, text);
+                if (end) {
+                    sqlite3_bind_text(stmt, index, out, int(end - out), SQLITE_STATIC);
+                    out = end;
+                    continue;
+                }
+            }
+            bindLiteral(stmt, index, text, kind);
+        }
+        const int rc = sqlite3_step(stmt);
+        if (rc != SQLITE_DONE) {
+            const QString message = QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+            sqlite3_reset(stmt);
+            keepSqliteRowsBefore();
+            m_failedLine = lineNo;
+            gSQL = insertSql(fieldValues(fields, skipped));
+            try {
+                throw DbError(message);
+            } catch (...) {
+                rethrowForLine(lineNo, m_filePath);
+            }
+        }
+        sqlite3_reset(stmt);
+        // gSQL follows the rows as it did batch by batch.
+        if (++m_sqliteLines % kBatchLines == 0)
+            gSQL = insertSql(fieldValues(fields, skipped));
+        if (++m_sqliteRows >= kSqliteLines)
+            endSqliteTransaction();
+    }
+
+    // True when the file loader gives its rows to addSqliteFields.
+    bool writesSqliteRows() const { return m_sqlite != nullptr; }
+
+    // The statement of the last line given to addSqliteFields, into gSQL.
+    void setSqliteSql(const TableTextFields& fields, const QVector<int>& skipped)
+    {
+        gSQL = insertSql(fieldValues(fields, skipped));
+    }
+
+private:
+    static SqlValueList fieldValues(const TableTextFields& fields, const QVector<int>& skipped)
+    {
+        SqlValueList values = fields.values();
+        for (qsizetype k = skipped.size() - 1; k >= 0; --k)
+            if (skipped[k] < values.size())
+                values.remove(skipped[k]);
+        return values;
+    }
+
+    sqlite3_stmt* sqliteStatement()
+    {
+        if (!m_sqliteStmt) {
+            QString sql = QStringLiteral("INSERT INTO ") + m_table + QStringLiteral(" ( ") + m_columns +
+                          QStringLiteral(" ) VALUES ( ");
+            for (int k = 0; k < m_columnCount; ++k)
+                sql += k == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+            sql += QStringLiteral(" )");
+            const QByteArray sqlUtf8 = sql.toUtf8();
+            if (sqlite3_prepare_v2(m_sqlite, sqlUtf8.constData(), int(sqlUtf8.size()), &m_sqliteStmt, nullptr) !=
+                SQLITE_OK)
+                throw DbError(QString::fromUtf8(sqlite3_errmsg(m_sqlite)));
+        }
+        return m_sqliteStmt;
+    }
+
+    // After a refused line: the rows before it stay (committed, or the savepoint released).
+    void keepSqliteRowsBefore()
+    {
+        m_sqliteRows = 0;
+        try {
+            if (m_inTrans)
+                m_cnn.ReleaseSavepoint(kBatchSavepoint);
+            else
+                m_cnn.CommitTrans();
+        } catch (...) {
+            if (!m_inTrans) {
+                try {
+                    m_cnn.RollbackTrans();
+                } catch (...) {
+                }
+            }
+        }
+    }
+
+    // The text inside a text literal (outer apostrophes off, '' undoubled) as UTF-8 at `out`;
+    // the end of what was written, or null for a text with a surrogate (left to toUtf8()).
+    static char* appendTextContentUtf8(char* out, QStringView literal)
+    {
+        qsizetype b = 0;
+        qsizetype e = literal.size();
+        while (b < e && (literal[b] == QLatin1Char(' ') || literal[b] == QLatin1Char('\t')))
+            ++b;
+        while (e > b && (literal[e - 1] == QLatin1Char(' ') || literal[e - 1] == QLatin1Char('\t')))
+            --e;
+        for (qsizetype i = b + 1; i < e - 1; ++i) {
+            const char16_t u = literal[i].unicode();
+            if (u < 0x80) {
+                *out++ = char(u);
+                if (u == '\'' && i + 1 < e - 1 && literal[i + 1] == QLatin1Char('\''))
+                    ++i;
+            } else if (u < 0x800) {
+                *out++ = char(0xC0 | (u >> 6));
+                *out++ = char(0x80 | (u & 0x3F));
+            } else if (u >= 0xD800 && u <= 0xDFFF) {
+                return nullptr;
+            } else {
+                *out++ = char(0xE0 | (u >> 12));
+                *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                *out++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        return out;
     }
 
     void endSqliteTransaction()
@@ -1771,21 +1903,27 @@ private:
 
     static void bindValue(sqlite3_stmt* stmt, int index, const SqlValue& v)
     {
-        switch (v.kind) {
+        bindLiteral(stmt, index, v.text, v.kind);
+    }
+
+    // One checked literal bound as the statement would store it (a text copied by SQLite).
+    static void bindLiteral(sqlite3_stmt* stmt, int index, QStringView text, SqlLiteralKind kind)
+    {
+        switch (kind) {
         case SqlLiteralKind::Boolean:
-            sqlite3_bind_int64(stmt, index, sqlLiteralValue(v).toBool() ? 1 : 0);
+            sqlite3_bind_int64(stmt, index, sqlLiteralValue(SqlValue{text.toString(), kind}).toBool() ? 1 : 0);
             return;
         case SqlLiteralKind::Number: {
             qlonglong n = 0;
-            if (sqlIntegerValue(v.text, &n))
+            if (sqlIntegerValue(text, &n))
                 sqlite3_bind_int64(stmt, index, n);
             else
-                sqlite3_bind_double(stmt, index, v.text.trimmed().toDouble());
+                sqlite3_bind_double(stmt, index, sqlNumberValue(text));
             return;
         }
         case SqlLiteralKind::Text: {
-            const QByteArray text = sqlTextContent(v.text).toUtf8();
-            sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            const QByteArray utf8 = sqlTextContent(text).toUtf8();
+            sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
             return;
         }
         case SqlLiteralKind::Null:
@@ -1808,6 +1946,8 @@ private:
     sqlite3* m_sqlite = nullptr;
     sqlite3_stmt* m_sqliteStmt = nullptr;
     qsizetype m_sqliteRows = 0; // rows in the open SQLite transaction
+    qsizetype m_sqliteLines = 0; // rows given to addSqliteFields
+    QByteArray m_utf8;           // the texts of the row being written
     QVector<int> m_types;
     QVector<PendingRow> m_rows;
     QVector<PendingRow> m_sent; // the rows of a COPY on its way
@@ -2016,6 +2156,10 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 
     TableTextLoader loader(cnn, table, columns, filePath);
     loader.m_failFast = options.failFast && cnn.transactionDepth() > 0;
+    // On SQLite each row is bound from its line and written before the next line is read.
+    const bool sqliteRows = loader.writesSqliteRows();
+    TableTextFields fields;
+    QString lastLine; // on SQLite, the last row's line (for gSQL)
     long lines = 0;
     int lineNo = 1;
     QString lineEnd;
@@ -2023,13 +2167,15 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
         ++lineNo;
         ++lines;
         const int rowLine = lineNo; // a row that runs over line ends is told by its first line
-        SqlValueList values;
         std::exception_ptr refused;
         for (;;) {
-            try {
-                values = splitTableTextLine(line);
+            const qsizetype bad = fields.split(line);
+            if (bad < 0) {
                 refused = nullptr;
                 break;
+            }
+            try {
+                fields.throwNotALiteral(bad);
             } catch (...) {
                 refused = std::current_exception();
             }
@@ -2045,6 +2191,10 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
         if (refused) {
             // The rows before the refused line go in first; a line among them that the database
             // refuses is the first failure of the file.
+            if (sqliteRows && lines > 1) {
+                fields.split(lastLine);
+                loader.setSqliteSql(fields, skipped);
+            }
             if (loader.m_failFast)
                 loader.finish();
             else
@@ -2055,12 +2205,23 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
                 rethrowForLine(rowLine, filePath);
             }
         }
+        if (options.yieldPerBatch && lines % kBatchLines == 0)
+            sys().processEvents();
+        if (sqliteRows) {
+            loader.addSqliteFields(rowLine, fields, skipped);
+            // The line stays for gSQL at the end, swapped out rather than copied.
+            line.swap(lastLine);
+            continue;
+        }
+        SqlValueList values = fields.values();
         for (qsizetype k = skipped.size() - 1; k >= 0; --k)
             if (skipped[k] < values.size())
                 values.remove(skipped[k]);
-        if (options.yieldPerBatch && lines % kBatchLines == 0)
-            sys().processEvents();
         loader.add(rowLine, std::move(values));
+    }
+    if (sqliteRows && lines > 0) {
+        fields.split(lastLine);
+        loader.setSqliteSql(fields, skipped);
     }
     loader.flush();
     reader.close();

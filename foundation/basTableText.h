@@ -134,7 +134,8 @@ private:
 //
 // PostgreSQL loads stream through COPY while the file is read, a COPY for every many thousand
 // lines (a refused one is done again: the lines before the refused line in one COPY, the rest
-// line by line); SQLite loads go through one prepared statement, many batches to a transaction.
+// line by line); SQLite loads go through one prepared statement, each row bound from its line
+// and written as the line is read, many thousand rows to a transaction.
 // Without a transaction of the caller each batch stands on its own, inside one every batch runs
 // under a savepoint and the caller's transaction is never committed. gSQL holds the INSERT
 // statement of the last line loaded, or of the line that failed.

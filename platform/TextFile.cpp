@@ -44,11 +44,80 @@ QByteArray readAllBytes(const QString& path)
     return bytes;
 }
 
-// One line's bytes without its LF: a trailing CR is dropped, the rest decoded with `decoder`.
-QString decodeLine(QStringDecoder& decoder, const char* data, qsizetype size)
+// The codec's own reading of every single byte below 0x80 and every double-byte character,
+// taken from it once: a line of such bytes is decoded without a call into the codec (the calls
+// cost about two fifths of reading a large file). A pair that does not give exactly one
+// character (an unassigned code) is not in the table, and a line that holds one goes to the
+// codec.
+struct DoubleByteTable
+{
+    bool asciiSame = false; // bytes 0x00..0x7F are the characters U+0000..U+007F
+    char16_t pair[0xFE - 0x81 + 1][0xFE - 0x40 + 1] = {}; // [lead - 0x81][trail - 0x40], 0: none
+
+    DoubleByteTable()
+    {
+        QStringDecoder decoder(ansi::kCodecName, QStringConverter::Flag::Stateless);
+        QByteArray ascii(0x80, Qt::Uninitialized);
+        for (int b = 0; b < 0x80; ++b)
+            ascii[b] = char(b);
+        const QString text = decoder(ascii);
+        asciiSame = text.size() == 0x80;
+        for (int b = 0; asciiSame && b < 0x80; ++b)
+            asciiSame = text.at(b).unicode() == b;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char bytes[2] = {char(lead), char(trail)};
+                const QString c = decoder(QByteArrayView(bytes, 2));
+                if (c.size() == 1 && !c.at(0).isSurrogate() && c.at(0) != QChar(QChar::ReplacementCharacter) &&
+                    c.at(0).unicode() != 0)
+                    pair[lead - 0x81][trail - 0x40] = c.at(0).unicode();
+            }
+        }
+    }
+};
+
+// The line decoded by the table; false (nothing to use) at a byte sequence the table lacks.
+bool decodeByTable(const char* data, qsizetype size, QString& out)
+{
+    static const DoubleByteTable table;
+    if (!table.asciiSame)
+        return false;
+    out.resize(size);
+    QChar* o = out.data();
+    const auto* b = reinterpret_cast<const uchar*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        const uchar c = b[i];
+        if (c < 0x80) {
+            *o++ = QChar(c);
+            ++i;
+            continue;
+        }
+        if (!ansi::isLeadByte(c) || i + 1 >= size || b[i + 1] < 0x40 || b[i + 1] > 0xFE)
+            return false;
+        const char16_t u = table.pair[c - 0x81][b[i + 1] - 0x40];
+        if (u == 0)
+            return false;
+        *o++ = QChar(u);
+        i += 2;
+    }
+    out.truncate(o - out.constData());
+    return true;
+}
+
+// Lines a reader decodes through the codec before it takes the table (whose making, a few
+// milliseconds, pays off only on large files).
+constexpr qsizetype kLinesBeforeTable = 256;
+
+// One line's bytes without its LF: a trailing CR is dropped, the rest decoded with `decoder`
+// (by the table when `byTable` and the table holds every character).
+QString decodeLine(QStringDecoder& decoder, const char* data, qsizetype size, bool byTable)
 {
     if (size > 0 && data[size - 1] == '\r')
         --size;
+    QString line;
+    if (byTable && decodeByTable(data, size, line))
+        return line;
     // A lead byte alone at the end of a line is an incomplete character: U+FFFD, as the codec
     // gives it (the stateless converter would drop it).
     if (size > 0 && ansi::isLeadByte(uchar(data[size - 1]))) {
@@ -90,7 +159,8 @@ QStringList readAnsiLines(const QString& path)
         qsizetype end = bytes.indexOf('\n', start);
         if (end < 0)
             end = bytes.size();
-        lines.append(decodeLine(decoder, bytes.constData() + start, end - start));
+        lines.append(decodeLine(decoder, bytes.constData() + start, end - start,
+                                lines.size() >= kLinesBeforeTable));
         start = end + 1;
     }
     return lines;
@@ -126,6 +196,7 @@ struct AnsiLineReader::Impl
     QFile file;
     QByteArray buffer;
     qsizetype pos = 0;
+    qsizetype lines = 0; // lines read since the file was opened
     bool atEnd = false;
     QString path;
     QStringDecoder decoder{ansi::kCodecName, QStringConverter::Flag::Stateless};
@@ -179,7 +250,8 @@ bool AnsiLineReader::readLine(QString& line, QString* lineEnd)
     for (;;) {
         const qsizetype nl = d->buffer.indexOf('\n', searchFrom);
         if (nl >= 0) {
-            line = decodeLine(d->decoder, d->buffer.constData() + d->pos, nl - d->pos);
+            line = decodeLine(d->decoder, d->buffer.constData() + d->pos, nl - d->pos,
+                              ++d->lines > kLinesBeforeTable);
             if (lineEnd)
                 *lineEnd = nl > d->pos && d->buffer.at(nl - 1) == '\r' ? QStringLiteral("\r\n")
                                                                       : QStringLiteral("\n");
@@ -190,7 +262,8 @@ bool AnsiLineReader::readLine(QString& line, QString* lineEnd)
         if (!d->fill()) {
             if (d->pos >= d->buffer.size())
                 return false;
-            line = decodeLine(d->decoder, d->buffer.constData() + d->pos, d->buffer.size() - d->pos);
+            line = decodeLine(d->decoder, d->buffer.constData() + d->pos, d->buffer.size() - d->pos,
+                              ++d->lines > kLinesBeforeTable);
             if (lineEnd) {
                 // A last line's trailing CR, dropped from the line, is all there is of its end.
                 *lineEnd = d->buffer.endsWith('\r') ? QStringLiteral("\r") : QString();
@@ -207,6 +280,7 @@ void AnsiLineReader::close()
     d->file.close();
     d->buffer.clear();
     d->pos = 0;
+    d->lines = 0;
     d->atEnd = false;
 }
 

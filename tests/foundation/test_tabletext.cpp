@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace zel;
@@ -129,6 +130,59 @@ TEST(SqlLiteralTest, CommasInsideTextsStayInTheText)
         texts << x.text;
     EXPECT_EQ(texts, QStringList({"'a,,b'", "NULL", "'c,#d'", "'2024/01/05'", "'it''s, ok'", "1"}));
     EXPECT_THROW(splitTableTextLine(QStringLiteral("1,'x'); DROP TABLE t; --")), Error);
+
+    // A plain comma split that gives literals stands, even where apostrophes would pair otherwise.
+    texts.clear();
+    for (const SqlValue& x : splitTableTextLine(QStringLiteral("#''',1")))
+        texts << x.text;
+    EXPECT_EQ(texts, QStringList({"''''", "1"}));
+
+    // The refusal names the field of the split by texts, as converted, cut after 60 characters.
+    const QString refusal = QStringLiteral("is not one SQL literal (NULL, TRUE, FALSE, a number or a text in "
+                                           "apostrophes): ");
+    const struct
+    {
+        QString line, message;
+    } refused[] = {
+        {"1,'a,b',#x#y,2", "field 3 " + refusal + "'x'y"},
+        {"1," + QString(70, u'x'), "field 2 " + refusal + QString(60, u'x') + "..."},
+    };
+    for (const auto& c : refused) {
+        try {
+            splitTableTextLine(c.line);
+            ADD_FAILURE() << c.line.toStdString();
+        } catch (const Error& e) {
+            EXPECT_EQ(e.description(), c.message);
+        }
+    }
+}
+
+// Numbers are bound as the locale's parser reads them: the same integer, the same double to the
+// last bit, and the same refusal of what does not fit.
+TEST(SqlLiteralTest, NumbersReadAsTheLocaleParserReadsThem)
+{
+    const char* numbers[] = {"0", "-0", "+5", "007", "-007", " 12\t", "999999999999999999", "-999999999999999999",
+                             "1000000000000000000", "9223372036854775807", "-9223372036854775808",
+                             "9223372036854775808", "00000000000000000000001", "1.", ".5", "-.5", "+.5E3", "1.e5", ".5e-3",
+                             "-0.0", "0.1", "2.675", "106.05", "1e-5", "1E+20", "1.7976931348623157E+308",
+                             "1.7976931348623157E+309", "4.9e-324", "4.9e-325",
+                             "123456789012345678901234567890.123", "+1.5"};
+    for (const char* text : numbers) {
+        const QString n = QString::fromLatin1(text);
+        ASSERT_EQ(sqlLiteralKind(n), SqlLiteralKind::Number) << text;
+        const QString t = n.trimmed();
+        bool ok = false;
+        const qlonglong expected = t.toLongLong(&ok);
+        const bool integral = ok && !t.contains(u'.') && !t.contains(u'e', Qt::CaseInsensitive);
+        qlonglong got = -42;
+        EXPECT_EQ(sqlIntegerValue(n, &got), integral) << text;
+        if (integral) {
+            EXPECT_EQ(got, expected) << text;
+        }
+        const double d = t.toDouble();
+        const double e = sqlNumberValue(n);
+        EXPECT_EQ(std::memcmp(&d, &e, sizeof d), 0) << text << " " << d << " " << e;
+    }
 }
 
 // ---- the writer ---------------------------------------------------------------------------------
@@ -371,16 +425,17 @@ INSTANTIATE_TEST_SUITE_P(Engines, LoaderTest, ::testing::Values(Engine::SQLite, 
 TEST_P(LoaderTest, InsertsEveryLineWithTheReadersConversions)
 {
     writeLines(file("t.txt"), {"'StoreID',\"Qty\",Name,OPDate", "'A01',1,,#2024/01/05#", "'A02',2.5,'x',NULL",
+                               " 'A04' ,\t7 , 'αβ''γ'\t, NULL",
                                "'A03',-3,'a,,b ''q'' c,#d 中文\\n\tz','2024/01/05 13:07:09'"});
     long n = -5;
     ASSERT_TRUE(LoadTextToDB(file("t.txt"), QStringLiteral("t"), cnn, n)) << lastBox().toStdString();
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(n, 4);
     EXPECT_EQ(gSQL,
               QStringLiteral("INSERT INTO t ( StoreID,Qty,Name,OPDate ) "
                              " Values ( 'A03',-3,'a,,b ''q'' c,#d 中文\\n\tz','2024/01/05 13:07:09' ) "));
     RecordsetPtr rs =
         cnn->OpenRecordset(QStringLiteral("SELECT StoreID, Qty, Name, OPDate FROM t ORDER BY StoreID"));
-    ASSERT_EQ(rs->RecordCount(), 3);
+    ASSERT_EQ(rs->RecordCount(), 4);
     EXPECT_DOUBLE_EQ(rs->value("Qty").toDouble(), 1);
     EXPECT_TRUE(rs->value("Name").isNull());
     EXPECT_EQ(rs->value("OPDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(0, 0)));
@@ -391,6 +446,12 @@ TEST_P(LoaderTest, InsertsEveryLineWithTheReadersConversions)
     rs->MoveNext();
     EXPECT_EQ(rs->value("Name").toString(), QStringLiteral("a,,b 'q' c,#d 中文\\n\tz"));
     EXPECT_EQ(rs->value("OPDate").toDateTime(), QDateTime(QDate(2024, 1, 5), QTime(13, 7, 9)));
+    // Blanks around literals are no part of them.
+    rs->MoveNext();
+    EXPECT_EQ(rs->value("StoreID").toString(), QStringLiteral("A04"));
+    EXPECT_DOUBLE_EQ(rs->value("Qty").toDouble(), 7);
+    EXPECT_EQ(rs->value("Name").toString(), QStringLiteral("αβ'γ"));
+    EXPECT_TRUE(rs->value("OPDate").isNull());
     EXPECT_TRUE(services.rec.boxes.isEmpty());
 }
 
@@ -454,6 +515,9 @@ TEST_P(LoaderTest, HostileLinesAreRefusedAndNothingOfThemRuns)
         EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT count(*) FROM t WHERE StoreID = 'G1'")),
                   QStringLiteral("1"));
         EXPECT_EQ(count("t"), QStringLiteral("2")) << line;
+        EXPECT_EQ(gSQL, QStringLiteral("INSERT INTO t ( StoreID,Qty,Name,OPDate ) ") +
+                            QStringLiteral(" Values ( 'G1',1,'n',NULL ) "))
+            << line;
         cnn->Execute(QStringLiteral("DELETE FROM t WHERE StoreID = 'G1'"));
     }
 }

@@ -90,6 +90,33 @@ TEST_F(TextFileTest, LinesSplitAtLfWithATrailingCrDropped)
     }
 }
 
+// Every byte pair after a lead byte, and a lead byte at a line's end, reads as the codec reads
+// the same bytes as a whole (the readers decode most lines without calling it).
+TEST_F(TextFileTest, EveryByteSequenceReadsAsTheCodecReadsIt)
+{
+    QByteArray file;
+    QList<QByteArray> lines;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            if (trail == '\n' || trail == '\r')
+                continue;
+            lines.append(QByteArray("a") + char(lead) + char(trail) + "\x01z");
+        }
+        lines.append(QByteArray("b") + char(lead));
+    }
+    for (int b = 0; b < 0x80; ++b)
+        if (b != '\n')
+            lines.append(QByteArray("c") + char(b) + "\xa4\xa4");
+    for (const QByteArray& l : lines)
+        file += l + "\r\n";
+    writeBytes("all.txt", file);
+    const QStringList read = readAnsiLines(path("all.txt"));
+    ASSERT_EQ(read.size(), lines.size());
+    EXPECT_EQ(readWithReader("all.txt"), read);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        ASSERT_EQ(read[i], ansi::decode(lines[i])) << lines[i].toHex().constData();
+}
+
 TEST_F(TextFileTest, StreamsManyLinesAndLongLinesAcrossBufferEnds)
 {
     {
