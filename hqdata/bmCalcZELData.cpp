@@ -887,54 +887,66 @@ QString itemParts(const QString& d, const QStringList& w, QVector<DayBranch>& b)
 {
     // The lines of the day with their classes as flags, tested on the store's own columns.
     // PostgreSQL, which groups texts by their exact characters, adds up the lines of the same
-    // columns and flags here already (numeric sums, so exact in any grouping): every part then
-    // groups a few thousand rows of d instead of every line of the day. n counts d's lines.
+    // columns and line flags here already (numeric sums, so exact in any grouping): every part
+    // then groups about a thousand rows of d instead of every line of the day; the item flags,
+    // which depend on the grouped columns alone, are tested once per group. n counts d's lines.
     const bool grouped = ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL;
-    int keys = 13;
-    const auto flag = [&keys](const QString& cond, const QString& name) {
-        ++keys;
-        return flagColumn(cond, name);
-    };
-    QString cte =
-        QStringLiteral("d AS MATERIALIZED ( SELECT i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
+    const QString columns =
+        QStringLiteral(" i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
                        " i.ItemName AS ItemName , i.PriceType AS PriceType , i.PriceCap AS PriceCap , "
                        " i.Price AS Price , i.ItemType AS ItemType , i.TypeNo AS TypeNo , "
                        " i.POSID AS IPOSID , i.DelMark AS IDelMark , i.Remark AS IRemark , "
                        " c.ShiftID AS ShiftID , c.POSID AS POSID ");
-    cte += flag("c.BillTime <> ''", "fClosed");
-    cte += flag("i.RefCheckNo <> ''", "fRef");
-    cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Price >= 0",
-                "fSales");
-    cte +=
-        flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "
-             "AND i.Price >= 0",
-             "fSalesN");
-    cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Amt = 0 AND "
-                "i.Price > 0",
-                "fFree");
-    cte += flag("i.Amt = 0", "fAmt0");
-    cte += flag("i.Price < 0 AND i.RefKPType <> ''", "fDO");
-    cte +=
-        flag("i.Price < 0 AND ( i.RefKPType is NULL or i.RefKPType = '' ) AND left(i.ItemName, 2) <> '支出'",
-             "fPP");
-    cte += flag("i.Price >= 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNI");
-    cte += flag("i.Price > 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNIw");
-    cte += flag("left(i.ItemName, 2) = '支出'", "fCO");
+    int keys = 13;
+    // The flags of a line's bill and of its own figures.
+    QString lineFlags;
+    const auto lineFlag = [&](const QString& cond, const QString& name) {
+        ++keys;
+        lineFlags += flagColumn(cond, name);
+    };
+    lineFlag("c.BillTime <> ''", "fClosed");
+    lineFlag("i.RefCheckNo <> ''", "fRef");
+    lineFlag("i.Amt = 0", "fAmt0");
     for (int k = 0; k < w.size(); ++k)
-        cte += flag(w[k], QStringLiteral("fW%1").arg(k));
-    cte += grouped ? QStringLiteral(", sum(i.Qty) AS Qty , sum(i.Amt) AS Amt , sum(i.Qty * i.Price) AS QP , "
-                                    "count(*) AS n ")
-                   : QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP , 1 AS n ");
+        lineFlag(w[k], QStringLiteral("fW%1").arg(k));
+    // The flags of its item's columns (on a group of d, its lines' columns).
+    const QString amtZero = grouped ? QStringLiteral("i.fAmt0 = 1") : QStringLiteral("i.Amt = 0");
+    QString itemFlags;
+    itemFlags += flagColumn(
+        "( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Price >= 0", "fSales");
+    itemFlags += flagColumn(
+        "( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "
+        "AND i.Price >= 0",
+        "fSalesN");
+    itemFlags +=
+        flagColumn(QStringLiteral("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' "
+                                  "AND ") +
+                       amtZero + QStringLiteral(" AND i.Price > 0"),
+                   "fFree");
+    itemFlags += flagColumn("i.Price < 0 AND i.RefKPType <> ''", "fDO");
+    itemFlags += flagColumn(
+        "i.Price < 0 AND ( i.RefKPType is NULL or i.RefKPType = '' ) AND left(i.ItemName, 2) <> '支出'",
+        "fPP");
+    itemFlags += flagColumn("i.Price >= 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNI");
+    itemFlags += flagColumn("i.Price > 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNIw");
+    itemFlags += flagColumn("left(i.ItemName, 2) = '支出'", "fCO");
     // Joined to the bills table itself rather than to c, so that the planner sees the bills' own
     // statistics for the join (against c it walked the whole item index at a large store-day).
-    cte +=
+    const QString lines =
         QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo Where c.OPDate = ") +
         d;
+    QString cte = QStringLiteral("d AS MATERIALIZED ( SELECT ");
     if (grouped) {
         QStringList by;
         for (int k = 1; k <= keys; ++k)
             by << QString::number(k);
-        cte += QStringLiteral(" GROUP BY ") + by.join(QStringLiteral(" , "));
+        cte += QStringLiteral("i.* ") + itemFlags + QStringLiteral(" FROM ( SELECT ") + columns + lineFlags +
+               QStringLiteral(
+                   ", sum(i.Qty) AS Qty , sum(i.Amt) AS Amt , sum(i.Qty * i.Price) AS QP , count(*) AS n ") +
+               lines + QStringLiteral(" GROUP BY ") + by.join(QStringLiteral(" , ")) + QStringLiteral(" ) i");
+    } else {
+        cte += columns + lineFlags + itemFlags +
+               QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP , 1 AS n ") + lines;
     }
     cte += QStringLiteral(" ) ");
     const QString from = QStringLiteral(" FROM d");
@@ -1062,8 +1074,8 @@ void orderParts(const QStringList& w, QVector<DayBranch>& b)
     b << takeOut << posOrders << totals;
 }
 
-// The store-day in one statement: the day's bills into c, their item lines into d, and every part
-// of the bills, lines and orders over them.
+// The store-day in one statement: the day's bills (the columns the parts use) into c, their item
+// lines into d, and every part of the bills, lines and orders over them.
 void readDay(const QString& d, const QStringList& w)
 {
     // Each bill's report windows are tested once, as flags of c (and of its orders in oh); the
@@ -1086,8 +1098,12 @@ void readDay(const QString& d, const QStringList& w)
     readDayParts(
         0,
         dayUnionSql(
-            QStringLiteral("WITH c AS MATERIALIZED ( SELECT c.* ") + billWindows +
-                QStringLiteral(" FROM OCHECK c Where c.OPDate = ") + d + QStringLiteral(" ), ") + items +
+            QStringLiteral(
+                "WITH c AS MATERIALIZED ( SELECT c.CheckNo , c.BillTime , c.ShiftID , c.POSID , "
+                "c.Service , c.CustTotal , c.Discount , c.Tax , c.CheckAmt , c.DeductAmt , c.CashAmt , "
+                "c.PayAmt1 , c.PayAmt2 , c.PayAmt3 , c.PayAmt4 , c.PayType ") +
+                billWindows + QStringLiteral(" FROM OCHECK c Where c.OPDate = ") + d +
+                QStringLiteral(" ), ") + items +
                 QStringLiteral(", oh AS MATERIALIZED ( SELECT c.ShiftID AS ShiftID , c.POSID AS POSID , "
                                "c.BillTime AS BillTime , c.CustTotal AS CustTotal , "
                                "c.CheckAmt AS CheckAmt ") +
