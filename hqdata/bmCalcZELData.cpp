@@ -716,12 +716,13 @@ RecordsetPtr openDayStatement(const QString& sql)
     const bool own = cnn.transactionDepth() == 0;
     const QString end = own ? QStringLiteral("ROLLBACK")
                             : QStringLiteral("ROLLBACK TO SAVEPOINT calc_day; RELEASE SAVEPOINT calc_day");
-    cnn.Execute((own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT calc_day")) +
-                QStringLiteral("; SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
-                               "IS NOT NULL; SELECT set_config('work_mem', '64MB', true)"));
-    ++calcCounters().hqStatements;
     RecordsetPtr rs;
     try {
+        ++calcCounters().hqStatements;
+        cnn.Execute(
+            (own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT calc_day")) +
+            QStringLiteral("; SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
+                           "IS NOT NULL; SELECT set_config('work_mem', '64MB', true)"));
         gSQL = sql;
         ++calcCounters().storeQueries;
         if (calcCounters().storeQueryLog)
