@@ -585,6 +585,8 @@ struct DayRead
     QVector<int> rows[pPartCount];
     // Per part, the result column of each of its columns (by lower-case name).
     QHash<QString, QString> names[pPartCount];
+    // Parts made of some rows of another part: (part, (the other part, the column telling them)).
+    QVector<std::pair<DayPart, std::pair<DayPart, QString>>> derived;
     // The window PackRPTTime works on (its index in windows), -1 outside it.
     int window = -1;
 
@@ -613,6 +615,14 @@ DayRead& dayRead()
 
 // One part of a combined statement: its output columns (expression, name), condition and grouping.
 using Col = std::pair<QString, QString>;
+// A part read as some of the rows of another part's branch: the rows where the column exists is
+// not 0, with columns (its name, the branch's name).
+struct DerivedPart
+{
+    DayPart part;
+    QString exists;
+    QVector<Col> columns;
+};
 struct DayBranch
 {
     DayPart part;
@@ -620,6 +630,7 @@ struct DayBranch
     QString where;
     QString groupBy;
     QString from;
+    QVector<DerivedPart> derived = {};
 };
 
 // The NULL of a column in the branches that do not give it. PostgreSQL settles the type of an
@@ -659,6 +670,11 @@ QString dayUnionSql(const QString& prefix, const QVector<DayBranch>& branches, Q
                 name.toLower(),
                 (&list == &t ? QStringLiteral("t%1") : QStringLiteral("n%1")).arg(list.size()));
         }
+        for (const DerivedPart& sub : b.derived) {
+            for (const auto& [name, of] : sub.columns)
+                names[sub.part].insert(name.toLower(), names[b.part].value(of.toLower()));
+            dayRead().derived.append({sub.part, {b.part, names[b.part].value(sub.exists.toLower())}});
+        }
         QString sql = QStringLiteral("SELECT %1 AS part").arg(int(b.part));
         for (int k = 0; k < texts; ++k)
             sql += QStringLiteral(", ") +
@@ -683,13 +699,54 @@ QString dayUnionSql(const QString& prefix, const QVector<DayBranch>& branches, Q
            QStringLiteral(" ORDER BY part, t1, t2, t3");
 }
 
+// The combined statement. PostgreSQL plans it without compiling it (JIT): its plan holds a few
+// hundred expressions, whose compiling takes about as long as running them at a large store-day
+// (0.7 s of 1.5 s at 55,000 item lines), and its cost estimate crosses the server's compiling
+// threshold there. It also gets the memory to keep the day's bills and the sums of its item
+// lines in memory: the planner cannot foresee how few groups the lines make and, in the
+// default memory, sorts every line of the day on disk to add them up instead of hashing them.
+// The settings are local to a savepoint inside the caller's transaction, or to a read-only
+// transaction of its own, both rolled back after the read: they hold for this statement alone,
+// and a refused statement leaves the connection as it was.
+RecordsetPtr openDayStatement(const QString& sql)
+{
+    Connection& cnn = storeCnn();
+    if (cnn.kind() != DbKind::PostgreSQL)
+        return openStore(sql);
+    const bool own = cnn.transactionDepth() == 0;
+    const QString end = own ? QStringLiteral("ROLLBACK")
+                            : QStringLiteral("ROLLBACK TO SAVEPOINT calc_day; RELEASE SAVEPOINT calc_day");
+    RecordsetPtr rs;
+    try {
+        ++calcCounters().hqStatements;
+        cnn.Execute(
+            (own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT calc_day")) +
+            QStringLiteral("; SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
+                           "IS NOT NULL; SELECT set_config('work_mem', '64MB', true)"));
+        gSQL = sql;
+        ++calcCounters().storeQueries;
+        if (calcCounters().storeQueryLog)
+            calcCounters().storeQueryLog->append(sql);
+        rs = cnn.OpenRecordset(sql);
+    } catch (...) {
+        try {
+            cnn.Execute(end);
+        } catch (...) {
+        }
+        throw;
+    }
+    cnn.Execute(end);
+    ++calcCounters().hqStatements;
+    return rs;
+}
+
 // Runs one combined statement and files its rows by part; a refused statement leaves its parts
 // unread (their steps query on their own).
 void readDayParts(int slot, const QString& sql, const QVector<DayPart>& parts)
 {
     DayRead& d = dayRead();
     try {
-        d.results[slot] = openStore(sql);
+        d.results[slot] = openDayStatement(sql);
     } catch (...) {
         d.results[slot].reset();
         return;
@@ -708,9 +765,19 @@ void readDayParts(int slot, const QString& sql, const QVector<DayPart>& parts)
         if (p >= 0 && p < pPartCount && d.source[p] == &rs)
             d.rows[p].append(r);
     }
+    for (const auto& [p, from] : std::as_const(d.derived)) {
+        const int exists = rs.fieldIndex(from.second);
+        if (d.source[from.first] != &rs || exists < 0)
+            continue;
+        d.source[p] = &rs;
+        d.rows[p].clear();
+        for (int r : std::as_const(d.rows[from.first]))
+            if (num(rows[r].at(exists)) != 0)
+                d.rows[p].append(r);
+    }
 }
 
-QString flag(const QString& cond, const QString& name)
+QString flagColumn(const QString& cond, const QString& name)
 {
     return QStringLiteral(", CASE WHEN ") + cond + QStringLiteral(" THEN 1 ELSE 0 END AS ") + name;
 }
@@ -724,6 +791,12 @@ QString sumIf(const QString& cond, const QString& expr)
 QString countIf(const QString& cond)
 {
     return QStringLiteral("sum(CASE WHEN ") + cond + QStringLiteral(" THEN 1 ELSE 0 END)");
+}
+
+// The number of the item lines (of d) that meet cond.
+QString lineCountIf(const QString& cond)
+{
+    return QStringLiteral("sum(CASE WHEN ") + cond + QStringLiteral(" THEN n ELSE 0 END)");
 }
 
 // The conditions of the report time windows on the bills (alias c).
@@ -755,25 +828,43 @@ const char* const kPayKindCond[] = {
 void billParts(const QStringList& w, QVector<DayBranch>& b)
 {
     const QString from = QStringLiteral(" FROM c");
-    for (int k = 0; k < 7; ++k)
-        b.append({DayPart(pPayKind0 + k),
-                  {{"ShiftID", "ShiftID"},
-                   {"POSID", "POSID"},
-                   {"count(checkno)", "sumQty"},
-                   {QStringLiteral("sum(") + QLatin1String(kPayKindAmt[k]) + QLatin1Char(')'), "sumAmt"}},
-                  QStringLiteral("BillTime <> '' AND ") + QLatin1String(kPayKindCond[k]),
-                  "ShiftID , POSID",
-                  from});
-    b.append({pBillGroups,
-              {{"ShiftID", "ShiftID"},
-               {"POSID", "POSID"},
-               {"sum(Service)", "CheckService"},
-               {"sum(CustTotal)", "CheckCustTotal"},
-               {"sum(Discount)", "SumDiscount"},
-               {"sum(PayAmt3)", "SumPayAmt3"}},
-              {},
-              "ShiftID , POSID",
-              from});
+    DayBranch groups{pBillGroups,
+                     {{"ShiftID", "ShiftID"},
+                      {"POSID", "POSID"},
+                      {"sum(Service)", "CheckService"},
+                      {"sum(CustTotal)", "CheckCustTotal"},
+                      {"sum(Discount)", "SumDiscount"},
+                      {"sum(PayAmt3)", "SumPayAmt3"}},
+                     {},
+                     "ShiftID , POSID",
+                     from};
+    // PostgreSQL, whose groups of the same keys hold the same texts whatever the bills among
+    // them, gives the kinds of payment as figures of the same groups: a kind's groups are those
+    // with a bill of that kind, each with its count and sum over those bills alone.
+    const bool together = ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL;
+    for (int k = 0; k < 7; ++k) {
+        const QString cond = QStringLiteral("BillTime <> '' AND ") + QLatin1String(kPayKindCond[k]);
+        if (!together) {
+            const QString amt = QStringLiteral("sum(") + QLatin1String(kPayKindAmt[k]) + QLatin1Char(')');
+            b.append(
+                {DayPart(pPayKind0 + k),
+                 {{"ShiftID", "ShiftID"}, {"POSID", "POSID"}, {"count(checkno)", "sumQty"}, {amt, "sumAmt"}},
+                 cond,
+                 "ShiftID , POSID",
+                 from});
+            continue;
+        }
+        const QString n = QStringLiteral("K%1").arg(k);
+        groups.columns.append(Col{countIf(cond), n + "Bills"});
+        groups.columns.append(
+            Col{QStringLiteral("count(CASE WHEN ") + cond + QStringLiteral(" THEN checkno END)"), n + "Qty"});
+        groups.columns.append(Col{sumIf(cond, QLatin1String(kPayKindAmt[k])), n + "Amt"});
+        groups.derived.append(
+            {DayPart(pPayKind0 + k),
+             n + "Bills",
+             {{"ShiftID", "ShiftID"}, {"POSID", "POSID"}, {"sumQty", n + "Qty"}, {"sumAmt", n + "Amt"}}});
+    }
+    b.append(groups);
     DayBranch totals{pBillTotals,
                      {{sumIf("c.BillTime <> ''", "c.DeductAmt"), "SumDeductAmt"},
                       {countIf("c.BillTime <> ''"), "CheckCount"}},
@@ -796,39 +887,69 @@ void billParts(const QStringList& w, QVector<DayBranch>& b)
 QString itemParts(const QString& d, const QStringList& w, QVector<DayBranch>& b)
 {
     // The lines of the day with their classes as flags, tested on the store's own columns.
-    QString cte =
-        QStringLiteral("d AS MATERIALIZED ( SELECT i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
+    // PostgreSQL, which groups texts by their exact characters, adds up the lines of the same
+    // columns and line flags here already (numeric sums, so exact in any grouping): every part
+    // then groups about a thousand rows of d instead of every line of the day; the item flags,
+    // which depend on the grouped columns alone, are tested once per group. n counts d's lines.
+    const bool grouped = ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL;
+    const QString columns =
+        QStringLiteral(" i.RefKPType AS RefKPType , i.ItemCode AS ItemCode , "
                        " i.ItemName AS ItemName , i.PriceType AS PriceType , i.PriceCap AS PriceCap , "
                        " i.Price AS Price , i.ItemType AS ItemType , i.TypeNo AS TypeNo , "
                        " i.POSID AS IPOSID , i.DelMark AS IDelMark , i.Remark AS IRemark , "
                        " c.ShiftID AS ShiftID , c.POSID AS POSID ");
-    cte += flag("c.BillTime <> ''", "fClosed");
-    cte += flag("i.RefCheckNo <> ''", "fRef");
-    cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Price >= 0",
-                "fSales");
-    cte +=
-        flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "
-             "AND i.Price >= 0",
-             "fSalesN");
-    cte += flag("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Amt = 0 AND "
-                "i.Price > 0",
-                "fFree");
-    cte += flag("i.Amt = 0", "fAmt0");
-    cte += flag("i.Price < 0 AND i.RefKPType <> ''", "fDO");
-    cte +=
-        flag("i.Price < 0 AND ( i.RefKPType is NULL or i.RefKPType = '' ) AND left(i.ItemName, 2) <> '支出'",
-             "fPP");
-    cte += flag("i.Price >= 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNI");
-    cte += flag("i.Price > 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNIw");
-    cte += flag("left(i.ItemName, 2) = '支出'", "fCO");
+    int keys = 13;
+    // The flags of a line's bill and of its own figures.
+    QString lineFlags;
+    const auto lineFlag = [&](const QString& cond, const QString& name) {
+        ++keys;
+        lineFlags += flagColumn(cond, name);
+    };
+    lineFlag("c.BillTime <> ''", "fClosed");
+    lineFlag("i.RefCheckNo <> ''", "fRef");
+    lineFlag("i.Amt = 0", "fAmt0");
     for (int k = 0; k < w.size(); ++k)
-        cte += flag(w[k], QStringLiteral("fW%1").arg(k));
-    cte += QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP ");
+        lineFlag(w[k], QStringLiteral("fW%1").arg(k));
+    // The flags of its item's columns (on a group of d, its lines' columns).
+    const QString amtZero = grouped ? QStringLiteral("i.fAmt0 = 1") : QStringLiteral("i.Amt = 0");
+    QString itemFlags;
+    itemFlags += flagColumn(
+        "( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' AND i.Price >= 0", "fSales");
+    itemFlags += flagColumn(
+        "( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND (i.itemtype is NULL or i.ItemType <> 'NI' ) "
+        "AND i.Price >= 0",
+        "fSalesN");
+    itemFlags +=
+        flagColumn(QStringLiteral("( i.RefKPType is NULL or i.RefKPType <> 'NI' ) AND i.ItemType <> 'NI' "
+                                  "AND ") +
+                       amtZero + QStringLiteral(" AND i.Price > 0"),
+                   "fFree");
+    itemFlags += flagColumn("i.Price < 0 AND i.RefKPType <> ''", "fDO");
+    itemFlags += flagColumn(
+        "i.Price < 0 AND ( i.RefKPType is NULL or i.RefKPType = '' ) AND left(i.ItemName, 2) <> '支出'",
+        "fPP");
+    itemFlags += flagColumn("i.Price >= 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNI");
+    itemFlags += flagColumn("i.Price > 0 AND ( i.RefKPType = 'NI' or i.ItemType = 'NI' )", "fNIw");
+    itemFlags += flagColumn("left(i.ItemName, 2) = '支出'", "fCO");
     // Joined to the bills table itself rather than to c, so that the planner sees the bills' own
     // statistics for the join (against c it walked the whole item index at a large store-day).
-    cte +=
+    const QString lines =
         QStringLiteral("  FROM ORDERI i Left Join OCHECK c on i.RefCheckNo = c.CheckNo Where c.OPDate = ") +
-        d + QStringLiteral(" ) ");
+        d;
+    QString cte = QStringLiteral("d AS MATERIALIZED ( SELECT ");
+    if (grouped) {
+        QStringList by;
+        for (int k = 1; k <= keys; ++k)
+            by << QString::number(k);
+        cte += QStringLiteral("i.* ") + itemFlags + QStringLiteral(" FROM ( SELECT ") + columns + lineFlags +
+               QStringLiteral(
+                   ", sum(i.Qty) AS Qty , sum(i.Amt) AS Amt , sum(i.Qty * i.Price) AS QP , count(*) AS n ") +
+               lines + QStringLiteral(" GROUP BY ") + by.join(QStringLiteral(" , ")) + QStringLiteral(" ) i");
+    } else {
+        cte += columns + lineFlags + itemFlags +
+               QStringLiteral(", i.Qty AS Qty , i.Amt AS Amt , i.Qty * i.Price AS QP , 1 AS n ") + lines;
+    }
+    cte += QStringLiteral(" ) ");
     const QString from = QStringLiteral(" FROM d");
 
     b.append({pOrderSum,
@@ -866,7 +987,7 @@ QString itemParts(const QString& d, const QStringList& w, QVector<DayBranch>& b)
                {"ItemCode", "ItemCode"},
                {"sum(Amt)", "SumAmt"},
                {sumIf("fAmt0 = 1", "QP"), "FreeAmt"},
-               {countIf("fAmt0 = 1"), "FreeLines"}},
+               {lineCountIf("fAmt0 = 1"), "FreeLines"}},
               "fClosed <> 0 AND fSales <> 0",
               "RefKPType , ItemCode",
               from});
@@ -903,7 +1024,7 @@ QString itemParts(const QString& d, const QStringList& w, QVector<DayBranch>& b)
     DayBranch totals{pItemTotals,
                      {{sumIf("fClosed = 1 AND fSales = 1", "Amt"), "SalesTotal"},
                       {sumIf("fClosed = 1 AND fFree = 1", "QP"), "FreeTotal"},
-                      {countIf("fClosed = 1 AND fFree = 1"), "FreeLines"}},
+                      {lineCountIf("fClosed = 1 AND fFree = 1"), "FreeLines"}},
                      {},
                      {},
                      from};
@@ -954,25 +1075,43 @@ void orderParts(const QStringList& w, QVector<DayBranch>& b)
     b << takeOut << posOrders << totals;
 }
 
-// The store-day in one statement: the day's bills into c, their item lines into d, and every part
-// of the bills, lines and orders over them.
+// The store-day in one statement: the day's bills (the columns the parts use) into c, their item
+// lines into d, and every part of the bills, lines and orders over them.
 void readDay(const QString& d, const QStringList& w)
 {
+    // Each bill's report windows are tested once, as flags of c (and of its orders in oh); the
+    // bill and order parts sum by those flags.
+    QString billWindows, orderWindows;
+    QStringList inWindow;
+    for (int k = 0; k < w.size(); ++k) {
+        const QString name = QStringLiteral("fW%1").arg(k);
+        billWindows += flagColumn(w[k], name);
+        orderWindows += QStringLiteral(", c.") + name + QStringLiteral(" AS ") + name;
+        inWindow << QStringLiteral("c.") + name + QStringLiteral(" = 1");
+    }
     QVector<DayBranch> b;
-    billParts(w, b);
+    billParts(inWindow, b);
     const QString items = itemParts(d, w, b);
-    orderParts(w, b);
+    orderParts(inWindow, b);
     QVector<DayPart> parts;
     for (const DayBranch& branch : b)
         parts << branch.part;
     readDayParts(
         0,
-        dayUnionSql(QStringLiteral("WITH c AS MATERIALIZED ( SELECT * FROM OCHECK Where OPDate = ") + d +
-                        QStringLiteral(" ), ") + items +
-                        QStringLiteral(", oh AS MATERIALIZED ( SELECT c.* , h.OrderPID AS OrderPID , "
-                                       "h.CheckNo AS HCheckNo , h.TblNo AS TblNo , h.AreaNo AS AreaNo "
-                                       " FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ) "),
-                    b, dayRead().names),
+        dayUnionSql(
+            QStringLiteral(
+                "WITH c AS MATERIALIZED ( SELECT c.CheckNo , c.BillTime , c.ShiftID , c.POSID , "
+                "c.Service , c.CustTotal , c.Discount , c.Tax , c.CheckAmt , c.DeductAmt , c.CashAmt , "
+                "c.PayAmt1 , c.PayAmt2 , c.PayAmt3 , c.PayAmt4 , c.PayType ") +
+                billWindows + QStringLiteral(" FROM OCHECK c Where c.OPDate = ") + d +
+                QStringLiteral(" ), ") + items +
+                QStringLiteral(", oh AS MATERIALIZED ( SELECT c.ShiftID AS ShiftID , c.POSID AS POSID , "
+                               "c.BillTime AS BillTime , c.CustTotal AS CustTotal , "
+                               "c.CheckAmt AS CheckAmt ") +
+                orderWindows +
+                QStringLiteral(" , h.OrderPID AS OrderPID , h.CheckNo AS HCheckNo , h.TblNo AS TblNo , "
+                               "h.AreaNo AS AreaNo FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ) "),
+            b, dayRead().names),
         parts);
 }
 
@@ -1017,6 +1156,7 @@ struct DayReadScope
             d.source[p] = nullptr;
             d.rows[p].clear();
         }
+        d.derived.clear();
         d.window = -1;
     }
     DayReadScope(const DayReadScope&) = delete;

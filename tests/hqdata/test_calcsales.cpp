@@ -450,8 +450,9 @@ TEST_P(CalcSite, BillDeductions)
 // The store-day read in one statement per source gives the rows that the steps give with their own
 // queries, on both engines: the hand-worked day, a generated day with further edge cases (open and
 // deleted bills, bills and lines with NULL columns, a lower-case 'ni', names differing only in
-// case, lines of no bill, a bill without shift and POS), each with the switches off and on, and a
-// day with a closing row but no bills. Whole headquarters databases are compared.
+// case, lines of no bill, a bill without shift and POS, a bill without number), each with the
+// switches off and on, and a day with a closing row but no bills. Whole headquarters databases
+// are compared.
 TEST_P(CalcSite, CombinedReadGivesTheStepsRows)
 {
     loadStoreDay();
@@ -480,6 +481,10 @@ TEST_P(CalcSite, CombinedReadGivesTheStepsRows)
               0, 0, QStringLiteral("NULL"), QStringLiteral("NULL")),
          QStringLiteral("INSERT INTO OCHECK (StoreID, CheckNo, OPDate, BillTime, CheckAmt, CashAmt, PayType) "
                         "VALUES ('S01', 'N2', %1, '12:30', 40, 40, '7')")
+             .arg(day6),
+         // A paid bill without a number: its shift and POS have a payment group that counts no bill.
+         QStringLiteral("INSERT INTO OCHECK (StoreID, CheckNo, OPDate, BillTime, ShiftID, POSID, CheckAmt, "
+                        "CashAmt, PayType) VALUES ('S01', NULL, %1, '13:00', '9', 'P9', 5, 5, '')")
              .arg(day6),
          item("N1", "A", "牛肉麵", e, "'K1'", 100, 1, 100, QString(), day6),
          item("N2", "A", "Tea", e, "'ni'", 20, 1, 20, QString(), day6),
@@ -786,6 +791,43 @@ TEST_P(CalcSite, CallersTransactionIsLeftToTheCaller)
     EXPECT_EQ(count(hq, QStringLiteral("DSALES")), 1);
     hq->RollbackTrans();
     EXPECT_EQ(count(hq, QStringLiteral("DSALES")), 0);
+}
+
+// What the store-day read sets for its own statement on a PostgreSQL store ends with it: inside
+// the caller's store transaction or outside one, read or refused, the connection keeps its
+// settings and its transaction, which goes on.
+TEST_P(CalcSite, StoreReadLeavesTheStoreConnectionAsItWas)
+{
+    if (!pg())
+        GTEST_SKIP() << "settings of PostgreSQL stores";
+    loadStoreDay();
+    exec(store, QStringLiteral("SET work_mem = '5MB'"));
+    const auto settings = [&] {
+        return rows(store, QStringLiteral("SELECT current_setting('work_mem'), current_setting('jit')"));
+    };
+    const Rows before = settings();
+    for (const bool inTransaction : {false, true})
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(inTransaction ? "in" : "outside") + " a transaction, " +
+                         (refused ? "refused" : "read"));
+            if (refused)
+                exec(store, QStringLiteral("ALTER TABLE ORDERH RENAME TO ORDERH_X"));
+            if (inTransaction)
+                store->BeginTrans();
+            QString msg;
+            EXPECT_TRUE(calc(msg)) << errorLog().toStdString();
+            EXPECT_EQ(settings(), before);
+            EXPECT_EQ(
+                rows(store, QStringLiteral("SELECT CASE WHEN statement_timestamp() = transaction_timestamp() "
+                                           "THEN 'none' ELSE 'open' END")),
+                Rows{inTransaction ? "open" : "none"});
+            if (inTransaction) {
+                EXPECT_EQ(store->transactionDepth(), 1);
+                store->CommitTrans();
+            }
+            if (refused)
+                exec(store, QStringLiteral("ALTER TABLE ORDERH_X RENAME TO ORDERH"));
+        }
 }
 
 // The statements sent per store-day do not depend on the number of bill lines.
