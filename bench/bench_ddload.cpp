@@ -11,9 +11,11 @@
 // server of ZEL_TEST_PG (source /tmp/zel-pg-env.sh) and drops them at the end; given ones must
 // hold the headquarters and store tables and are written to. The store-days come from the store
 // daily file generator (tools/lib/DDFileGen.h, fixed seed): one store, consecutive operating
-// dates, each a transaction file and a customer file. Every round (--runs, default 3) loads the
-// night into emptied tables and then copies its rows as the reference (the order of the two sides
-// alternates from round to round); the medians count. Options:
+// dates, each a transaction file and a customer file; each day's own tickets are numbered by the
+// day (sold once, redeemed once, as on a site), so no ticket's audit history grows with the
+// night. Every round (--runs, default 3) loads the night into emptied tables and then copies its
+// rows as the reference (the order of the two sides alternates from round to round); the medians
+// count. Options:
 //   --ticket-share P   further ticket lines (sales, redemptions, conflicts, tickets sold and
 //                      redeemed in one file), P percent of the value lines (the files' own: 0.19%)
 //   --history          a year of the store's and the chain's records in DDLoadRow first (300
@@ -294,7 +296,7 @@ void addCopyRow(CopyTable& t, const QStringList& columns, const QStringList& fie
 
 // Every store-day of one store into the folder, with the rows each database takes from it.
 Night makeNight(const QString& folder, const QString& storeId, int days, int bills, double ticketShare,
-                Connection& hq, Connection& store)
+                Connection& hq, Connection& store, bool ticketsByDay = false)
 {
     Night n;
     n.folder = folder;
@@ -303,6 +305,7 @@ Night makeNight(const QString& folder, const QString& storeId, int days, int bil
         tools::DDGenOptions o;
         o.opDate = QDate(2024, 3, 1).addDays(d);
         o.bills = bills;
+        o.ticketsByDay = ticketsByDay;
         if (ticketShare > 0) {
             // x further ticket lines make (8 + x) / (lines + x) the share asked for; every ten further
             // tickets bring twelve lines (two of them are sold and redeemed in one file).
@@ -656,7 +659,7 @@ int plainMode(const QString& hqAdo, const QString& storeAdo, const QString& trac
         return 1;
     const QMap<QString, qint64> hqKeep = historyMarks(site.hqInfo), storeKeep = historyMarks(site.storeInfo);
     const Night night = makeNight(work.filePath(QStringLiteral("NIGHT")), storeID, days, bills, ticketShare,
-                                  *site.hq, *site.store);
+                                  *site.hq, *site.store, true);
     Rounds rounds;
     const QString in = work.filePath(QStringLiteral("DDFILE/IN"));
     for (int r = 0; r < runs && rounds.ok; ++r)

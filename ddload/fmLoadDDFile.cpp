@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <libpq-fe.h>
 #include <array>
 #include <exception>
 #include <tuple>
@@ -102,22 +103,145 @@ void guardedStatement(Connection& cnn, const QString& sql)
     }
 }
 
+// The deletes of a day clearing in one database, in order, whose failures are ignored: each
+// statement, and the shape it is made from, its values numbered ($1 the store-day's first
+// instant, $2 the next day's, $3 the store), so that a connection plans each shape once.
+struct ClearingDeletes
+{
+    QStringList statements, shapes;
+    QStringList values; // the texts of $1, $2, $3
+    void add(const QString& shape)
+    {
+        shapes << shape;
+        statements << filled(shape);
+    }
+    // The shape with its values put in.
+    QString filled(const QString& shape) const
+    {
+        QString out;
+        out.reserve(shape.size() + 64);
+        for (qsizetype i = 0; i < shape.size(); ++i) {
+            const QChar c = shape.at(i);
+            if (c == QLatin1Char('$') && i + 1 < shape.size() && shape.at(i + 1) >= QLatin1Char('1') &&
+                shape.at(i + 1) <= QLatin1Char('9')) {
+                out += values.value(shape.at(i + 1).unicode() - '1');
+                ++i;
+            } else {
+                out += c;
+            }
+        }
+        return out;
+    }
+};
+
+// The shapes of the day clearing prepared on each PostgreSQL connection, by the server process
+// that holds them (a reopened connection has another, and none prepared): the name of each. A
+// connection whose prepared request failed clears with plain statements from then on.
+struct PreparedClearing
+{
+    int backend = 0;
+    bool plainOnly = false;
+    QHash<QString, QString> names;
+};
+
+PreparedClearing* preparedClearingOf(Connection& cnn)
+{
+    static QHash<const void*, PreparedClearing> all;
+    pg_conn* pg = cnn.pgHandle();
+    if (!pg)
+        return nullptr;
+    PreparedClearing& p = all[pg];
+    const int backend = PQbackendPID(pg);
+    if (p.backend != backend)
+        p = PreparedClearing{backend, false, {}};
+    return p.plainOnly ? nullptr : &p;
+}
+
+QString nextClearingName()
+{
+    static int last = 0;
+    return QStringLiteral("zel_clear_%1").arg(++last);
+}
+
 // Statements whose failure is ignored, in order, each under its own savepoint inside an open
 // transaction. On PostgreSQL they go to the server as one request; when one fails, the request
 // stops there and every statement runs again on its own: the deletes that ran already find
 // nothing more to delete.
-bool deletesInOneRequest(Connection& cnn, const QStringList& statements)
+bool deletesInOneRequest(Connection& cnn, const ClearingDeletes& d)
 {
-    return cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && statements.size() > 1;
+    return cnn.kind() == DbKind::PostgreSQL && cnn.transactionDepth() > 0 && d.statements.size() > 1;
 }
 
-QString deletesRequest(const QStringList& statements)
+// One request of all the deletes. Where the connection prepares them, each shape is prepared
+// the first time (the server plans it once instead of for every store-day) and executed with the
+// day's values, all under one savepoint: a failure rolls back the whole request, and the
+// statements then run one by one as ever. `prepared` gets the shapes prepared by the request.
+QString deletesRequest(Connection& cnn, const ClearingDeletes& d, QVector<std::pair<QString, QString>>& prepared)
 {
     QString script;
-    for (const QString& sql : statements)
-        script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
-                  QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
-    return script;
+    prepared.clear();
+    const PreparedClearing* known = preparedClearingOf(cnn);
+    if (!known) {
+        for (const QString& sql : d.statements)
+            script += QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + sql +
+                      QStringLiteral("; RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
+        return script;
+    }
+    QString executes;
+    for (const QString& shape : d.shapes) {
+        // The values the shape uses, numbered in the order they first come (the server must
+        // know the type of every parameter), and the argument list of its execution.
+        QString text;
+        QVector<int> used;
+        for (qsizetype i = 0; i < shape.size(); ++i) {
+            const QChar c = shape.at(i);
+            if (c == QLatin1Char('$') && i + 1 < shape.size() && shape.at(i + 1) >= QLatin1Char('1') &&
+                shape.at(i + 1) <= QLatin1Char('9')) {
+                const int value = shape.at(++i).unicode() - '1';
+                qsizetype at = used.indexOf(value);
+                if (at < 0) {
+                    at = used.size();
+                    used << value;
+                }
+                text += QLatin1Char('$') + QString::number(at + 1);
+            } else {
+                text += c;
+            }
+        }
+        QString name = known->names.value(text);
+        if (name.isEmpty()) {
+            for (const auto& [s, n] : std::as_const(prepared))
+                if (s == text)
+                    name = n;
+        }
+        if (name.isEmpty()) {
+            name = nextClearingName();
+            prepared.append({text, name});
+            script += QStringLiteral("PREPARE ") + name + QStringLiteral(" AS ") + text + QStringLiteral("; ");
+        }
+        executes += QStringLiteral("EXECUTE ") + name;
+        for (qsizetype k = 0; k < used.size(); ++k)
+            executes += (k ? QStringLiteral(", ") : QStringLiteral(" (")) + d.values.value(used[k]) +
+                        (k + 1 == used.size() ? QStringLiteral(")") : QString());
+        executes += QStringLiteral("; ");
+    }
+    return QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + script + executes +
+           QStringLiteral("RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
+}
+
+// The outcome of a request: the shapes it prepared are known from now on; a failed prepared
+// request turns the connection to plain statements.
+void deletesRequestDone(Connection& cnn, const QVector<std::pair<QString, QString>>& prepared, bool ok)
+{
+    PreparedClearing* p = preparedClearingOf(cnn);
+    if (!p)
+        return;
+    if (!ok) {
+        p->plainOnly = true;
+        return;
+    }
+    for (const auto& [shape, name] : prepared)
+        p->names.insert(shape, name);
 }
 
 void deletesOneByOne(Connection& cnn, const QStringList& statements)
@@ -129,27 +253,30 @@ void deletesOneByOne(Connection& cnn, const QStringList& statements)
         });
 }
 
-void ignoredDeletes(Connection& cnn, const QStringList& statements)
+void ignoredDeletes(Connection& cnn, const ClearingDeletes& d)
 {
-    if (statements.isEmpty())
+    if (d.statements.isEmpty())
         return;
-    if (deletesInOneRequest(cnn, statements)) {
-        gSQL = statements.constLast();
+    if (deletesInOneRequest(cnn, d)) {
+        gSQL = d.statements.constLast();
+        QVector<std::pair<QString, QString>> prepared;
         try {
-            cnn.Execute(deletesRequest(statements));
+            cnn.Execute(deletesRequest(cnn, d, prepared));
+            deletesRequestDone(cnn, prepared, true);
             return;
         } catch (...) {
+            deletesRequestDone(cnn, prepared, false);
             backToSavepoint(cnn, kStepSavepoint);
         }
     }
-    deletesOneByOne(cnn, statements);
+    deletesOneByOne(cnn, d.statements);
 }
 
 // The ignored deletes of several databases, each database's in order. Where each database takes
 // them as one request, the requests go out together and the servers work side by side; the
 // outcomes are then taken database by database, a failed request running its statements again
 // one by one, exactly as one database after the other would.
-void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, QStringList>>& work)
+void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, ClearingDeletes>>& work)
 {
     bool together = work.size() > 1;
     for (const auto& [cnn, deletes] : work)
@@ -160,20 +287,26 @@ void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, QStringList>>
         return;
     }
     QVector<bool> sent;
-    for (const auto& [cnn, deletes] : work)
-        sent << runStep(OnError::Ignore, QString(), [&] { cnn->sendScript(deletesRequest(deletes)); });
+    QVector<QVector<std::pair<QString, QString>>> prepared(work.size());
+    for (qsizetype i = 0; i < work.size(); ++i) {
+        Connection* cnn = work[i].first;
+        sent << runStep(OnError::Ignore, QString(),
+                        [&] { cnn->sendScript(deletesRequest(*cnn, work[i].second, prepared[i])); });
+    }
     for (qsizetype i = 0; i < work.size(); ++i) {
         Connection& cnn = *work[i].first;
-        gSQL = work[i].second.constLast();
+        gSQL = work[i].second.statements.constLast();
         try {
             if (sent[i]) {
                 cnn.takeScriptRows();
+                deletesRequestDone(cnn, prepared[i], true);
                 continue;
             }
         } catch (...) {
             backToSavepoint(cnn, kStepSavepoint);
         }
-        deletesOneByOne(cnn, work[i].second);
+        deletesRequestDone(cnn, prepared[i], false);
+        deletesOneByOne(cnn, work[i].second.statements);
     }
 }
 
@@ -702,41 +835,39 @@ QString recordsOf(const QString& store, const QDateTime& day)
 // load recorded in DDLoadRow (of the tables named by `recorded`), with their records, then the
 // rows dated on the store-day that no other store-day's file loaded. A table that the catalogue
 // shows absent is left out; without a catalogue every statement is sent and a failing one ignored.
-QStringList storeDayDeletes(bool hq, const QString& store, const QDateTime& day, DDCatalogue* catalogue,
-                            const QStringList& recorded)
+ClearingDeletes storeDayDeletes(bool hq, const QString& store, const QDateTime& day, DDCatalogue* catalogue,
+                                const QStringList& recorded)
 {
-    const QString from = QuotDate(day);
-    const QString to = QuotDate(day.addDays(1));
-    const QString sid = QuotStr(store);
+    ClearingDeletes out;
+    out.values = {QuotDate(day), QuotDate(day.addDays(1)), QuotStr(store)};
     const bool ledger = catalogue && !catalogue->columns(kDDLoadRowTable).isEmpty();
     const auto present = [&](const QString& table) {
         return !catalogue || !catalogue->columns(table).isEmpty();
     };
-    QStringList out;
     if (ledger && !recorded.isEmpty()) {
-        const QString mine = recordsOf(store, day);
+        // recordsOf(store, day), with the values numbered
+        const QString mine =
+            QStringLiteral(" FROM ") + kDDLoadRowTable + QStringLiteral(" WHERE StoreID = $3 AND OPDate = $1");
         for (const DDTxnTable& t : ddTxnTables())
             if (present(t.name) && recorded.contains(t.name, Qt::CaseInsensitive))
-                out << QStringLiteral("DELETE FROM ") + t.name +
-                           QStringLiteral(" WHERE RNo IN (SELECT RowNo") + mine +
-                           QStringLiteral(" AND TableName = ") + QuotStr(t.name) + QStringLiteral(")");
-        out << QStringLiteral("DELETE") + mine;
+                out.add(QStringLiteral("DELETE FROM ") + t.name + QStringLiteral(" WHERE RNo IN (SELECT RowNo") +
+                        mine + QStringLiteral(" AND TableName = ") + QuotStr(t.name) + QStringLiteral(")"));
+        out.add(QStringLiteral("DELETE") + mine);
     }
     for (const DDTxnTable& t : ddTxnTables()) {
         if (t.merged || t.dateColumn.isEmpty() || !(hq ? t.clearHq : t.clearStore) || !present(t.name))
             continue;
         QString sql = QStringLiteral("DELETE FROM ") + t.name + QStringLiteral(" WHERE ") + t.dateColumn +
-                      QStringLiteral(" >= ") + from + QStringLiteral(" AND ") + t.dateColumn +
-                      QStringLiteral(" < ") + to;
+                      QStringLiteral(" >= $1 AND ") + t.dateColumn + QStringLiteral(" < $2");
         if (hq || t.storeInBoth)
-            sql += QStringLiteral(" AND ") + t.storeColumn + QStringLiteral(" = ") + sid;
+            sql += QStringLiteral(" AND ") + t.storeColumn + QStringLiteral(" = $3");
         // Each row of the day is looked up in the records by the index on (TableName, RowNo): the
         // records of a year of store-days are never read whole.
         if (ledger)
             sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kDDLoadRowTable +
                    QStringLiteral(" r WHERE r.TableName = ") + QuotStr(t.name) +
                    QStringLiteral(" AND r.RowNo = ") + t.name + QStringLiteral(".RNo)");
-        out << sql;
+        out.add(sql);
     }
     return out;
 }
@@ -788,13 +919,15 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
     // same time: their order within a database is kept, and those of one database do not depend
     // on the other's. One database for both: the statements of the store follow those of the
     // headquarters.
-    QVector<std::pair<Connection*, QStringList>> work;
+    QVector<std::pair<Connection*, ClearingDeletes>> work;
     for (const Target& t : std::as_const(targets)) {
-        const QStringList deletes = storeDayDeletes(t.hq, store, first, t.catalogue, t.recorded);
-        if (!work.isEmpty() && work.last().first == t.cnn)
-            work.last().second << deletes;
-        else
+        const ClearingDeletes deletes = storeDayDeletes(t.hq, store, first, t.catalogue, t.recorded);
+        if (!work.isEmpty() && work.last().first == t.cnn) {
+            work.last().second.statements << deletes.statements;
+            work.last().second.shapes << deletes.shapes;
+        } else {
             work.append({t.cnn, deletes});
+        }
     }
     ignoredDeletesSideBySide(work);
 }

@@ -18,9 +18,13 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 namespace zel {
 
@@ -962,6 +966,66 @@ struct PendingRow
     SqlValueList values;
 };
 
+// Rows that a COPY kept for telling a refused line, freed on a thread of their own once the COPY
+// went in: a large section's rows take about a millisecond to free, time in which the server
+// would wait for the connection's next statement.
+class RowDisposal
+{
+public:
+    static void dispose(QVector<PendingRow>&& rows)
+    {
+        if (rows.size() < kDisposeAside) {
+            rows.clear();
+            return;
+        }
+        static RowDisposal disposal;
+        {
+            const std::lock_guard<std::mutex> lock(disposal.m_mutex);
+            disposal.m_queue.push_back(std::move(rows));
+        }
+        rows.clear();
+        disposal.m_wake.notify_one();
+    }
+
+    ~RowDisposal()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+
+private:
+    // Fewer rows are freed at once, where they are let go.
+    static constexpr qsizetype kDisposeAside = 256;
+
+    RowDisposal() : m_thread([this] { run(); }) {}
+
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+            if (m_queue.empty())
+                return;
+            QVector<PendingRow> rows = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            rows.clear();
+            rows.squeeze();
+            lock.lock();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<QVector<PendingRow>> m_queue;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 class TableTextLoader
 {
 public:
@@ -1566,13 +1630,21 @@ private:
     // The rows waiting for the COPY go to libpq's buffer.
     void putWaiting()
     {
+        // The COPY's first rows go to the server at once (libpq would hold them until some
+        // kilobytes are gathered): it works on them while the next ones are read.
+        const bool first = m_copyRows.isEmpty() && !m_rows.isEmpty();
         for (PendingRow& row : m_rows) {
             appendCopyRow(m_chunk, row.values);
             m_copyRows.append(std::move(row));
         }
         m_rows.clear();
-        if (m_chunk.size() >= kCopyChunk)
+        if (first) {
             putChunk();
+            if (!m_putFailed)
+                PQflush(m_pg);
+        } else if (m_chunk.size() >= kCopyChunk) {
+            putChunk();
+        }
     }
 
     void putChunk()
@@ -1634,6 +1706,7 @@ private:
             m_cnn.ReleaseSavepoint(kBatchSavepoint);
         if (!m_copyRows.isEmpty())
             gSQL = insertSql(m_copyRows.constLast().values);
+        RowDisposal::dispose(std::move(m_copyRows));
         m_copyRows.clear();
     }
 

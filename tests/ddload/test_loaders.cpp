@@ -833,6 +833,44 @@ TEST_P(DDLoad, ClearingOfOneDatabaseGoesOnAroundARefusedDelete)
     }
 }
 
+// Each connection plans the clearing's deletes once and runs them again for every store-day.
+// When the server no longer holds them (a statement gone, a reopened session) or refuses them,
+// the day is still cleared, with the plain statements.
+TEST_P(DDLoad, ClearingStillClearsWhenTheServerForgetsItsPlannedDeletes)
+{
+    if (GetParam() == DbEngine::SQLite)
+        GTEST_SKIP() << "the plans are the server's";
+    const DDStoreDay day = tools::generateStoreDay(QStringLiteral("001"), small());
+    const QString name = day.files.first().name;
+    // The tables that the clearing empties of the day, with their counts in both databases.
+    const auto cleared = [&] {
+        return snapshot().filter(QRegularExpression(
+            QStringLiteral("^(M_CHECK|OCHECK|M_SLIP|MATRPT|ProdRPT|ProdH|ProdI|INVOICE|ORDERH)=")));
+    };
+    const auto load = [&] {
+        tools::writeStoreDay(day, inDir);
+        ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
+            << errorLog().toStdString();
+    };
+    const auto planned = [](const ConnectionPtr& c) {
+        return c->scriptRows(QStringLiteral("SELECT name FROM pg_prepared_statements WHERE name LIKE 'zel_clear%'"));
+    };
+    load();
+    const QStringList once = cleared();
+    load();
+    EXPECT_EQ(cleared(), once);
+    for (const ConnectionPtr& c : {hq, st}) {
+        ASSERT_GT(planned(c).size(), 3); // the loads above planned them
+        for (const QStringList& row : planned(c))
+            c->Execute(QStringLiteral("DEALLOCATE ") + row.value(0));
+    }
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        load();
+        EXPECT_EQ(cleared(), once);
+    }
+}
+
 // The store settles its last rows and sets its operating date while the headquarters merges the
 // file's tickets: a failure on either side is still the one reported, with its line, nothing of
 // the day stays, and both connections take the next file.

@@ -206,6 +206,39 @@ TEST_F(DDFileGenTest, OneSeedGivesTheSameBytesAndAnotherSeedOtherBytes)
     EXPECT_NE(fileBytes(a.first()).mid(200), fileBytes(d.first()).mid(200));
 }
 
+// A day's own tickets: by default the same numbers every day; numbered by the day, no day names
+// another day's, and the day's batch still spans the tickets it sold.
+TEST_F(DDFileGenTest, TicketsNumberedByTheDayAreTheDaysOwn)
+{
+    const auto section = [](const DDStoreDay& day, const QString& table) {
+        for (const DDSection& s : day.sections)
+            if (s.table == table)
+                return s;
+        return DDSection();
+    };
+    const auto tickets = [&](bool byDay, int dayNo) {
+        DDGenOptions o;
+        o.bills = 5;
+        o.ticketsByDay = byDay;
+        o.opDate = o.opDate.addDays(dayNo);
+        const DDStoreDay day = generateStoreDay(QStringLiteral("001"), o);
+        const DDSection tkh = section(day, QStringLiteral("TK_H")), tki = section(day, QStringLiteral("TK_I"));
+        QSet<QString> out;
+        for (const QStringList& r : tki.rows) {
+            out.insert(r.value(0));
+            // tickets sold here today lie in the day's batch
+            if (r.value(0).startsWith(QLatin1String("'G")))
+                EXPECT_TRUE(r.value(0) >= tkh.rows.value(0).value(4) && r.value(0) <= tkh.rows.value(0).value(5))
+                    << r.value(0).toStdString();
+        }
+        EXPECT_EQ(out.size(), 8);
+        return out;
+    };
+    EXPECT_EQ(tickets(false, 0), tickets(false, 1));
+    EXPECT_FALSE(tickets(true, 0).intersects(tickets(true, 1)));
+    EXPECT_FALSE(tickets(true, 0).intersects(tickets(false, 0)));
+}
+
 TEST_F(DDFileGenTest, NamesFollowKindDateAndStore)
 {
     const QDate d(2024, 3, 1);

@@ -525,9 +525,14 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& o)
         QStringLiteral("CSNO,TKBatch,TKType,TKDscp,TKNoB,TKNoE,TKDateS,TKValidDate,TKCount,TKPrice,"
                        "TKAmt,StoreID,Remark"));
     const QString batch = QStringLiteral("B") + storeId + dayCode;
+    // Ticket numbers: the same eight every day, or (ticketsByDay) the day's own, keeping their
+    // shapes: 123 a prefix of 1234, T000123 the same in every store's file of the day.
+    const QString byDay = o.ticketsByDay ? dayCode : QString();
+    const auto soldHere = [&](int i) {
+        return QStringLiteral("G%1%2%3").arg(storeId, byDay).arg(i, 4, 10, QLatin1Char('0'));
+    };
     tkh.add({txt(QStringLiteral("CS01")), txt(batch), txt(QStringLiteral("GIFT")),
-             txt(QStringLiteral("餐券")), txt(QStringLiteral("G") + storeId + QStringLiteral("0001")),
-             txt(QStringLiteral("G") + storeId + QStringLiteral("0005")), dateTime(d),
+             txt(QStringLiteral("餐券")), txt(soldHere(1)), txt(soldHere(5)), dateTime(d),
              dateTime(d.addYears(1)), num(5), num(100), num(500), sid, kNull});
     SectionBuilder tki(
         QStringLiteral("TK_I"),
@@ -535,18 +540,18 @@ DDStoreDay generateStoreDay(const QString& storeId, const DDGenOptions& o)
             "TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark,CSNO,TKBatch,TKPrice,CheckNo,TKRemark"));
     const QString gift = txt(QStringLiteral("GIFT"));
     for (int i = 1; i <= 5; ++i)
-        tki.add({txt(QStringLiteral("G%1%2").arg(storeId).arg(i, 4, 10, QLatin1Char('0'))), gift, sid,
-                 dateTime(d), kNull, kEmpty, txt(QString()), txt(QStringLiteral("CS01")), txt(batch),
-                 num(100), kNull, kNull});
+        tki.add({txt(soldHere(i)), gift, sid, dateTime(d), kNull, kEmpty, txt(QString()),
+                 txt(QStringLiteral("CS01")), txt(batch), num(100), kNull, kNull});
     const QString firstCheck = bills.isEmpty() ? QString() : bills.first().checkNo;
-    tki.add({txt(QStringLiteral("123")), gift, txt(QStringLiteral("HQ")), dateTime(d.addDays(-10)), sid,
-             dateTime(d), txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100),
+    tki.add({txt(byDay + QStringLiteral("123")), gift, txt(QStringLiteral("HQ")), dateTime(d.addDays(-10)),
+             sid, dateTime(d), txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100),
              firstCheck.isEmpty() ? kNull : txt(firstCheck), kNull});
-    tki.add({txt(QStringLiteral("1234")), gift, txt(QStringLiteral("HQ")), hashDate(d.addDays(-10)), kNull,
-             kNull, txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull,
+    tki.add({txt(byDay + QStringLiteral("1234")), gift, txt(QStringLiteral("HQ")), hashDate(d.addDays(-10)),
+             kNull, kNull, txt(QString()), txt(QStringLiteral("CS01")), kNull, num(100), kNull,
              txt(QStringLiteral("未使用"))});
-    tki.add({txt(QStringLiteral("T000123")), txt(QStringLiteral("MEAL")), sid, dateTime(d), kNull, kNull,
-             txt(QString()), txt(QStringLiteral("CS02")), kNull, num(250), kNull, kNull});
+    tki.add({txt(QStringLiteral("T") + byDay + QStringLiteral("000123")), txt(QStringLiteral("MEAL")), sid,
+             dateTime(d), kNull, kNull, txt(QString()), txt(QStringLiteral("CS02")), kNull, num(250), kNull,
+             kNull});
     // The further tickets: numbered by store, day and place, so that the redemptions of a later
     // day name the tickets an earlier day's file sold.
     const auto ticketNo = [&](const QDate& day, int i) {

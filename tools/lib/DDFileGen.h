@@ -54,6 +54,10 @@ struct DDGenOptions
     // of its own (a conflict), and a new ticket sold here and redeemed again later in the same
     // file (two lines).
     int extraTickets = 0;
+    // The day's own eight tickets numbered by store and day, as a site's are (every ticket sold
+    // once and redeemed once), instead of the same eight numbers every day. Off, every day of a
+    // store names the same tickets, so each day adds to the same tickets' audit history.
+    bool ticketsByDay = false;
 
     // Faults, all off by default; they go into the transaction file only.
     int badLiteralLine = 0;        // 1-based line; the first value line at or after it gets a bad literal
