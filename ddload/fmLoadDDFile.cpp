@@ -1522,7 +1522,8 @@ struct fmLoadDDFile::StoreDayLoad
     {
         Connection& cnn = *hq;
         // The look-ups run under a savepoint of their own, rolled back after them (they only
-        // read), so that what is set for them holds for them alone: planned without compiling.
+        // read), so that what is set for them holds for them alone: planned without compiling
+        // (and the audit look-up without sorting, below).
         // Their plan is costed for a range of unknown width per key, far above the few rows each
         // key reads; on a large audit log that cost has the server compile the plan (JIT) for
         // longer than the whole batch takes otherwise. The same request reads the server's current
@@ -1559,16 +1560,22 @@ struct fmLoadDDFile::StoreDayLoad
                            rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
         // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
         // the look-up per key, which statistics of a table grown since its last analysis would
-        // otherwise turn into one pass over all the ticket rows).
+        // otherwise turn into one pass over all the ticket rows). Each key's rows are asked for in
+        // the order of the ticket index, and planned without sorting: only that index serves the
+        // look-up without a sort, whatever the statistics say. (Statistics taken while the log
+        // held few ticket rows make the index on the action and date, which serves the program
+        // alone, look as cheap, and that one reads every ticket row once per key.) The merge
+        // below only searches each key's rows, so their order does not matter.
         gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM unnest(") + textArray(keys) + QStringLiteral(", ") +
                textArray(uppers) + QStringLiteral(", '{") + lengths.join(QLatin1Char(',')) +
                QStringLiteral("}'::int[]) WITH ORDINALITY v(k, u, n, i) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM "
                               "xxAPLOG WHERE ProgID = 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" "
                               "AND left(LogMsg, 200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k "
-                              "OFFSET 0) a");
+                              "ORDER BY left(LogMsg, 200) COLLATE \"C\" OFFSET 0) a");
         QHash<int, QStringList> audited; // line -> "action\tLogMsg"
-        for (const QStringList& row : cnn.scriptRows(gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") + kLookSavepoint +
-                                                     QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
+        for (const QStringList& row :
+             cnn.scriptRows(QStringLiteral("SET LOCAL enable_sort = off; ") + gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") +
+                            kLookSavepoint + QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
             audited[row.value(0).toInt() - 1] << row.value(1) + QLatin1Char('\t') + row.value(2);
 
         const QString sold_ = QStringLiteral("票券售出");
