@@ -718,6 +718,50 @@ TEST_P(DDLoad, TicketsOfAnyCharactersMergeTogether)
             << statement.toStdString();
 }
 
+// A ticket line that fails in the middle of the lines merged together (a stored ticket's sale
+// whose date does not read), after the audit rows of the lines before it went to the server,
+// fails the file naming its own line, as one by one, and leaves nothing of the file behind.
+TEST_P(DDLoad, TicketLineFailingAmongTicketsMergedTogetherNamesItsLine)
+{
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'T2','GIFT','A01',#2024/03/01#,,,''")});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240302_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'T1','GIFT','A01',#2024/03/02#,,,''"),
+           QStringLiteral("'T2','GIFT','A01','no date','001',#2024/03/02#,''"),
+           QStringLiteral("'T3','GIFT','A01',#2024/03/02#,,,''")});
+    QStringList sent;
+    const auto load = [&] {
+        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240302_001.txt")), QStringLiteral("001"),
+                                           QStringLiteral("2024/03/02")));
+    };
+    if (GetParam() == DbEngine::PostgreSQL)
+        sent = tracedStatements(*hq, dir.filePath(QStringLiteral("hq.trace")), load);
+    else
+        load();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 4, Rec: 2"))) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("Type mismatch"))) << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I"), QStringLiteral("UStoreID IS NULL")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG'")), 1);
+    if (GetParam() == DbEngine::PostgreSQL) {
+        // The lines went together first (the audit rows on their way), then one by one.
+        const auto first = [&](const QString& start) {
+            for (qsizetype i = 0; i < sent.size(); ++i)
+                if (sent[i].startsWith(start, Qt::CaseInsensitive))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype copy = first(QStringLiteral("COPY xxAPLOG")), single = first(QStringLiteral("select * from TK_I"));
+        EXPECT_GE(copy, 0) << sent.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(single, copy) << sent.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Every look-up of the ticket merge in the audit log, as the loader sends it, goes through an
 // index on an audit log of a year of a chain's history (1,000,000 rows): the plans are read on
 // the server.
