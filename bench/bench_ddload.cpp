@@ -28,7 +28,8 @@
 //                      the ticket benchmark: the night at 0.2 %, 5 % and 19 % ticket lines, on an
 //                      empty audit log and on one of N rows (default 1,000,000) with a year of
 //                      records in DDLoadRow, the rounds of the six taken in turn; prints the
-//                      rates and the cost of a ticket line. With --keep the six sites stay on the
+//                      rates and the cost of a ticket line (from the medians, and the median of
+//                      each round's pair with the 0.2 % case of its log). With --keep the six sites stay on the
 //                      server as databases NAME_t0_s_hq, NAME_t0_s_st ... NAME_t5_s_st, filled
 //                      once and found again by the next run with the same NAME and N (drop them
 //                      by hand when done)
@@ -807,13 +808,26 @@ int ticketShares(int runs, qint64 auditRows, int days, int bills, const QString&
             const qint64 lines = c.night.valueLines + c.night.customerLines;
             const double secs = median(c.rounds.loader);
             QString cost;
-            if (!base)
+            if (!base) {
                 base = &c;
-            else
-                cost = QStringLiteral(", %1 ms per further ticket line")
-                           .arg((secs - median(base->rounds.loader)) * 1000.0 /
-                                    double(c.night.ticketLines - base->night.ticketLines),
-                                0, 'f', 3);
+            } else {
+                // Besides the difference of the two medians, the difference within each round: the
+                // six cases of a round run one after the other, so the two times of a pair meet
+                // the same load of the machine, and their median is the steadier figure of the two
+                // where the cost is a small difference of two large times.
+                const double further = double(c.night.ticketLines - base->night.ticketLines);
+                const qint64 baseLines = base->night.valueLines + base->night.customerLines;
+                QVector<double> paired, rates;
+                for (qsizetype r = 0; r < c.rounds.loader.size() && r < base->rounds.loader.size(); ++r) {
+                    paired << (c.rounds.loader[r] - base->rounds.loader[r]) * 1000.0 / further;
+                    rates << (double(lines) / c.rounds.loader[r]) / (double(baseLines) / base->rounds.loader[r]);
+                }
+                cost = QStringLiteral(", %1 ms per further ticket line; paired in each round: %2 ms (median), "
+                                      "rate %3 of the first share's (median)")
+                           .arg((secs - median(base->rounds.loader)) * 1000.0 / further, 0, 'f', 3)
+                           .arg(median(paired), 0, 'f', 3)
+                           .arg(median(rates), 0, 'f', 2);
+            }
             std::printf("    %5.2f%% ticket lines (%lld of %lld): %.2f s (%s), %.0f lines/s%s\n",
                         100.0 * double(c.night.ticketLines) / double(c.night.valueLines),
                         static_cast<long long>(c.night.ticketLines), static_cast<long long>(lines), secs,

@@ -1046,6 +1046,7 @@ struct fmLoadDDFile::StoreDayLoad
         QString key, saleMsg, redemptionMsg; // the ticket key, the LogMsg of its sale and redemption
     };
     QHash<QString, QString> ticketDays; // the days of the ticket lines' dates, by the date written
+    QHash<QString, QDateTime> ticketDates; // the ticket lines' dates read, by the date written
     QVector<TicketLine> tickets;
     QSet<QString> ticketIds, ticketKeys, ticketPrefixes;
     static constexpr int kTicketsTogether = 2000;
@@ -1525,16 +1526,24 @@ struct fmLoadDDFile::StoreDayLoad
     }
 
     // A ticket's stored sale (or redemption) that the file's line contradicts: another store or
-    // another date, where both name one.
+    // another date, where both name one. With `dates`, the date texts of the file read before are
+    // kept there (a file's tickets share few dates).
     static bool ticketConflict(const QString& stStore, const QVariant& stDate, const QString& fStore,
-                               const QString& fDate)
+                               const QString& fDate, QHash<QString, QDateTime>* dates = nullptr)
     {
         if (stStore.isEmpty() || valueText(stDate).isEmpty() || fStore.isEmpty() || fDate.isEmpty())
             return false;
         const QDateTime a = toDateValue(stDate);
         if (!a.isValid())
             throw Error(QStringLiteral("Type mismatch"), 13);
-        return stStore != fStore || a != requireDate(fDate);
+        if (stStore != fStore)
+            return true;
+        if (!dates)
+            return a != requireDate(fDate);
+        auto known = dates->constFind(fDate);
+        if (known == dates->cend())
+            known = dates->insert(fDate, requireDate(fDate));
+        return a != known.value();
     }
 
     // The activity log's entry of a contradicted ticket line.
@@ -1655,7 +1664,8 @@ struct fmLoadDDFile::StoreDayLoad
     {
         Connection& cnn = *hq;
         // The look-ups run under a savepoint of their own, rolled back after them (they only
-        // read), so that what is set for them holds for them alone: planned without compiling.
+        // read), so that what is set for them holds for them alone: planned without compiling
+        // (and the audit look-up without sorting, below).
         // Their plan is costed for a range of unknown width per key, far above the few rows each
         // key reads; on a large audit log that cost has the server compile the plan (JIT) for
         // longer than the whole batch takes otherwise. The same request reads the server's current
@@ -1692,22 +1702,52 @@ struct fmLoadDDFile::StoreDayLoad
                            rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
         // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
         // the look-up per key, which statistics of a table grown since its last analysis would
-        // otherwise turn into one pass over all the ticket rows).
+        // otherwise turn into one pass over all the ticket rows). Each key's rows are asked for in
+        // the order of the ticket index, and planned without sorting: only that index serves the
+        // look-up without a sort, whatever the statistics say. (Statistics taken while the log
+        // held few ticket rows make the index on the action and date, which serves the program
+        // alone, look as cheap, and that one reads every ticket row once per key.) The merge
+        // below only searches each key's rows, so their order does not matter.
         gSQL = QStringLiteral("SELECT v.i, a.ActionID, a.LogMsg FROM unnest(") + textArray(keys) + QStringLiteral(", ") +
                textArray(uppers) + QStringLiteral(", '{") + lengths.join(QLatin1Char(',')) +
                QStringLiteral("}'::int[]) WITH ORDINALITY v(k, u, n, i) CROSS JOIN LATERAL (SELECT ActionID, LogMsg FROM "
                               "xxAPLOG WHERE ProgID = 'TKLOG' AND left(LogMsg, 200) COLLATE \"C\" >= v.k COLLATE \"C\" "
                               "AND left(LogMsg, 200) COLLATE \"C\" < v.u COLLATE \"C\" AND left(LogMsg, v.n) = v.k "
-                              "OFFSET 0) a");
+                              "ORDER BY left(LogMsg, 200) COLLATE \"C\" OFFSET 0) a");
         QHash<int, QStringList> audited; // line -> "action\tLogMsg"
-        for (const QStringList& row : cnn.scriptRows(gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") + kLookSavepoint +
-                                                     QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
+        for (const QStringList& row :
+             cnn.scriptRows(QStringLiteral("SET LOCAL enable_sort = off; ") + gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") +
+                            kLookSavepoint + QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
             audited[row.value(0).toInt() - 1] << row.value(1) + QLatin1Char('\t') + row.value(2);
 
         const QString sold_ = QStringLiteral("票券售出");
         const QString redeemed_ = QStringLiteral("票券回收");
         const QString remark = fileKey + QLatin1Char(':');
-        QVector<SqlValueList> inserts, auditRows;
+        // The audit rows stream to the server by COPY while the outcomes are worked out (nothing
+        // else uses the connection until it is finished below), so that the server writes them
+        // and their indexes while the client goes on. Given up half way (a line that fails, or
+        // false), the COPY is ended by the batch's destructor and the caller goes back to the
+        // savepoint.
+        const QStringList auditCols = APLogColumns();
+        TableTextBatch auditBatch(cnn, QStringLiteral("xxAPLOG"), auditCols, fileName, true,
+                                  hqCatalogue->columnTypes(QStringLiteral("xxAPLOG"), auditCols));
+        // The literals that every audit row of an action shares (all but its message and remark).
+        QHash<QString, SqlValueList> auditHeads;
+        for (const QString& action : {sold_, redeemed_}) {
+            const QStringList literals = APLogValues(QStringLiteral("TKLOG"), action, QString(), QString());
+            SqlValueList head;
+            for (qsizetype c = 0; c + 3 < literals.size(); ++c)
+                head.append(SqlValue{literals[c], SqlLiteralKind::Text});
+            auditHeads.insert(action, head);
+        }
+        QHash<QString, QString> quotedDates; // the date literals of the updates, by the date written
+        const auto quotedDate = [&](const QString& date) {
+            auto known = quotedDates.constFind(date);
+            if (known == quotedDates.cend())
+                known = quotedDates.insert(date, QuotDate(date));
+            return known.value();
+        };
+        QVector<SqlValueList> inserts;
         QStringList updates, logLines;
         for (int i = 0; i < lines.size(); ++i) {
             const SqlValueList& values = lines[i].values;
@@ -1731,13 +1771,15 @@ struct fmLoadDDFile::StoreDayLoad
                 }
                 const auto kept = form.m_tkMarks.constFind(action + QLatin1Char('\t') + logMsg);
                 const bool keep = status.isEmpty() && kept != form.m_tkMarks.cend();
-                SqlValueList row;
-                const QStringList literals = APLogValues(QStringLiteral("TKLOG"), action, logMsg,
-                                                         remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any));
-                for (qsizetype c = 0; c + 1 < literals.size(); ++c)
-                    row.append(SqlValue{literals[c], SqlLiteralKind::Text});
+                // The row as APLogValues gives it: the action's shared literals, then the message
+                // and the remark quoted alike, then the batch's current time.
+                SqlValueList row = auditHeads.value(action);
+                row.append(SqlValue{QuotVar(logMsg).toString(), SqlLiteralKind::Text});
+                row.append(SqlValue{
+                    QuotVar(remark + ticketLogMark(status, keep ? &kept.value() : nullptr, !any)).toString(),
+                    SqlLiteralKind::Text});
                 row.append(now);
-                auditRows << std::move(row);
+                auditBatch.add(lineNo, std::move(row));
             };
             const auto found = stored.constFind(i);
             if (found == stored.cend()) {
@@ -1756,8 +1798,9 @@ struct fmLoadDDFile::StoreDayLoad
             const QString storedUStore = valueText(found.value()[1]);
             const QVariant& storedDateS = found.value()[2];
             const QVariant& storedDateU = found.value()[3];
-            const bool saleConflict = ticketConflict(storedStore, storedDateS, sellStore, saleDate);
-            const bool redeemConflict = ticketConflict(storedUStore, storedDateU, redeemStore, redeemDate);
+            const bool saleConflict = ticketConflict(storedStore, storedDateS, sellStore, saleDate, &ticketDates);
+            const bool redeemConflict =
+                ticketConflict(storedUStore, storedDateU, redeemStore, redeemDate, &ticketDates);
             if (saleConflict || redeemConflict) {
                 const QString conflictText = ticketConflictText(joinSqlValues(values));
                 if (saleConflict) {
@@ -1780,17 +1823,19 @@ struct fmLoadDDFile::StoreDayLoad
             const bool setRedemption = !redeemStore.isEmpty() && storedUStore.isEmpty();
             if (setSale || setRedemption)
                 updates << QStringLiteral("(") + tkNo + QStringLiteral(", ") + tkType + QStringLiteral(", ") +
-                               (setSale ? QStringLiteral("TRUE, ") + QuotStr(sellStore) + QStringLiteral(", ") + QuotDate(saleDate)
+                               (setSale ? QStringLiteral("TRUE, ") + QuotStr(sellStore) + QStringLiteral(", ") + quotedDate(saleDate)
                                         : QStringLiteral("FALSE, NULL, NULL")) +
                                QStringLiteral(", ") +
                                (setRedemption ? QStringLiteral("TRUE, ") + QuotStr(redeemStore) + QStringLiteral(", ") +
-                                                    QuotDate(redeemDate)
+                                                    quotedDate(redeemDate)
                                               : QStringLiteral("FALSE, NULL, NULL")) +
                                QStringLiteral(", ") + QuotStr(delMark) + QStringLiteral(")");
         }
-        // The new tickets and the audit rows go in by COPY, the updates as one statement: a
-        // statement of many rows of values costs the server more to read and plan than to run.
-        // The lines of a batch are of distinct tickets, so each stored ticket meets one update.
+        // The audit rows complete, then the new tickets go in by COPY and the updates as one
+        // statement: a statement of many rows of values costs the server more to read and plan
+        // than to run. The lines of a batch are of distinct tickets, so each stored ticket meets
+        // one update.
+        auditBatch.flush();
         if (!inserts.isEmpty()) {
             const QStringList cols = QStringList(columns) << QStringLiteral("filedate");
             TableTextBatch batch(cnn, table, cols, fileName, true, hqCatalogue->columnTypes(table, cols));
@@ -1798,24 +1843,17 @@ struct fmLoadDDFile::StoreDayLoad
                 batch.add(lineNo, std::move(inserts[i]));
             batch.flush();
         }
-        if (!updates.isEmpty()) {
+        // The updates and the savepoint's release go in one request (the first failure stops it,
+        // and the batch goes back as at any other failure).
+        gSQL.clear();
+        if (!updates.isEmpty())
             gSQL = QStringLiteral("UPDATE TK_I SET StoreID = CASE WHEN v.s THEN v.st ELSE TK_I.StoreID END, TKDateS = "
                                   "CASE WHEN v.s THEN CAST(v.ds AS timestamp) ELSE TK_I.TKDateS END, UStoreID = CASE "
                                   "WHEN v.u THEN v.ust ELSE TK_I.UStoreID END, TKDateU = CASE WHEN v.u THEN CAST(v.du "
                                   "AS timestamp) ELSE TK_I.TKDateU END, DelMark = v.dm, UpdDate = ") +
                    gNowSQL + QStringLiteral(" FROM (VALUES ") + updates.join(QStringLiteral(", ")) +
-                   QStringLiteral(") v(no, ty, s, st, ds, u, ust, du, dm) WHERE TK_I.TKNo = v.no AND TK_I.TKType = v.ty");
-            cnn.Execute(gSQL);
-        }
-        if (!auditRows.isEmpty()) {
-            const QStringList cols = APLogColumns();
-            TableTextBatch batch(cnn, QStringLiteral("xxAPLOG"), cols, fileName, true,
-                                 hqCatalogue->columnTypes(QStringLiteral("xxAPLOG"), cols));
-            for (qsizetype i = 0; i < auditRows.size(); ++i)
-                batch.add(lineNo, std::move(auditRows[i]));
-            batch.flush();
-        }
-        gSQL = QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
+                   QStringLiteral(") v(no, ty, s, st, ds, u, ust, du, dm) WHERE TK_I.TKNo = v.no AND TK_I.TKType = v.ty; ");
+        gSQL += QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
         cnn.Execute(gSQL);
         for (const QString& l : std::as_const(logLines))
             WriteLog(l);

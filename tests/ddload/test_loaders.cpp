@@ -718,6 +718,50 @@ TEST_P(DDLoad, TicketsOfAnyCharactersMergeTogether)
             << statement.toStdString();
 }
 
+// A ticket line that fails in the middle of the lines merged together (a stored ticket's sale
+// whose date does not read), after the audit rows of the lines before it went to the server,
+// fails the file naming its own line, as one by one, and leaves nothing of the file behind.
+TEST_P(DDLoad, TicketLineFailingAmongTicketsMergedTogetherNamesItsLine)
+{
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'T2','GIFT','A01',#2024/03/01#,,,''")});
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240302_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'T1','GIFT','A01',#2024/03/02#,,,''"),
+           QStringLiteral("'T2','GIFT','A01','no date','001',#2024/03/02#,''"),
+           QStringLiteral("'T3','GIFT','A01',#2024/03/02#,,,''")});
+    QStringList sent;
+    const auto load = [&] {
+        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240302_001.txt")), QStringLiteral("001"),
+                                           QStringLiteral("2024/03/02")));
+    };
+    if (GetParam() == DbEngine::PostgreSQL)
+        sent = tracedStatements(*hq, dir.filePath(QStringLiteral("hq.trace")), load);
+    else
+        load();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("_ERR> Line: 4, Rec: 2"))) << errorLog().toStdString();
+    EXPECT_TRUE(errorLog().contains(QStringLiteral("Type mismatch"))) << errorLog().toStdString();
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I"), QStringLiteral("UStoreID IS NULL")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG'")), 1);
+    if (GetParam() == DbEngine::PostgreSQL) {
+        // The lines went together first (the audit rows on their way), then one by one.
+        const auto first = [&](const QString& start) {
+            for (qsizetype i = 0; i < sent.size(); ++i)
+                if (sent[i].startsWith(start, Qt::CaseInsensitive))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype copy = first(QStringLiteral("COPY xxAPLOG")), single = first(QStringLiteral("select * from TK_I"));
+        EXPECT_GE(copy, 0) << sent.join(QLatin1Char('\n')).toStdString();
+        EXPECT_GT(single, copy) << sent.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Every look-up of the ticket merge in the audit log, as the loader sends it, goes through an
 // index on an audit log of a year of a chain's history (1,000,000 rows): the plans are read on
 // the server.
@@ -762,6 +806,56 @@ TEST_P(DDLoad, TicketLookUpsInTheAuditLogUseItsIndexes)
             << sql.toStdString() << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1String("Seq Scan"))) << sql.toStdString() << "\n" << text.toStdString();
     }
+}
+
+// Statistics taken while the audit log held no ticket rows (a chain's first tickets, before the
+// next analysis; the log's other messages longer than the tickets' keys, as on a site) leave the look-up of the tickets merged together on the ticket index, not on
+// the one of the program, action and date, which would read every ticket row once per key: the
+// plan is read on the server after what the loader sent before it in its batch.
+TEST_P(DDLoad, TicketLookUpsKeepToTheTicketIndexWhenTheStatisticsKnowNoTickets)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "the plans are the server's";
+    hq->Execute(QStringLiteral(
+        "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate) SELECT 'ADMIN', "
+        "'HQPC1', 'DD檔轉入', '轉入', repeat('D', 150) || lpad(g::text, 5, '0'), 'DD', now() FROM "
+        "generate_series(1, 20000) g"));
+    hq->Execute(QStringLiteral("ANALYZE xxAPLOG"));
+    hq->Execute(QStringLiteral(
+        "INSERT INTO xxAPLOG (UserID, LoginWS, ProgID, ActionID, LogMsg, Remark, FileDate) SELECT 'ADMIN', "
+        "'HQPC1', 'TKLOG', '票券售出', 'GIFT_H' || lpad(g::text, 6, '0') || '_A01_2024/02/01', "
+        "'DD20240201_001:', now() FROM generate_series(1, 3000) g"));
+    const QString cols = QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark");
+    write(QStringLiteral("DD20240301_001.txt"),
+          {QStringLiteral("TABLECSV_TK_I"), cols, QStringLiteral("'T1','GIFT','A01',#2024/03/01#,,,''"),
+           QStringLiteral("'T2','GIFT','A01',#2024/03/01#,'001',#2024/03/01#,''")});
+    const QStringList sent = tracedStatements(*hq, dir.filePath(QStringLiteral("hq.trace")), [&] {
+        EXPECT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                          QStringLiteral("2024/03/01")))
+            << errorLog().toStdString();
+    });
+    EXPECT_EQ(count(hq, QStringLiteral("xxAPLOG"), QStringLiteral("ProgID = 'TKLOG'")), 3003);
+    // The look-up and what the batch sent before it (its savepoints and settings, the ticket
+    // look-up), sent again in a transaction that is rolled back.
+    qsizetype lookUp = -1;
+    for (qsizetype i = 0; i < sent.size() && lookUp < 0; ++i)
+        if (sent[i].startsWith(QLatin1String("SELECT v.i, a.")))
+            lookUp = i;
+    ASSERT_GE(lookUp, 0) << sent.join(QLatin1Char('\n')).toStdString();
+    qsizetype from = lookUp;
+    while (from > 0 && !sent[from].startsWith(QLatin1String("SAVEPOINT zel_dd_batch")))
+        --from;
+    ASSERT_TRUE(sent[from].startsWith(QLatin1String("SAVEPOINT zel_dd_batch")));
+    QStringList plan;
+    hq->BeginTrans();
+    for (qsizetype i = from; i < lookUp; ++i)
+        hq->Execute(sent[i]);
+    for (RecordsetPtr rs = hq->OpenRecordset(QStringLiteral("EXPLAIN ") + sent[lookUp]); !rs->EOF_(); rs->MoveNext())
+        plan << valueText(rs->value(0));
+    hq->RollbackTrans();
+    const QString text = plan.join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(QLatin1String("idx_xxaplog5"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("idx_xxaplog1"))) << text.toStdString();
 }
 
 TEST_P(DDLoad, ClearingIgnoresFailedDeletesAndTheClosingStepFailsTheWholeDay)
