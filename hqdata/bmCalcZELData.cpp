@@ -216,11 +216,14 @@ std::vector<RecordsetPtr> readTogether(Connection& cnn, const QString& savepoint
     return out;
 }
 
-// Store reads of the store-day sent ahead together, by the text the step that reads them sends.
+// Store reads of the store-day sent ahead together, by the text the step that reads them sends;
+// and the store session whose last store-day read its department amounts (a store whose codes
+// name departments has its department amounts read ahead from its next store-day on).
 struct StoreAhead
 {
     int depth = 0;
     QHash<QString, std::shared_ptr<Recordset>> ready;
+    std::pair<pg_conn*, int> departments{nullptr, 0};
 };
 
 StoreAhead& storeAhead()
@@ -437,6 +440,14 @@ void flushAll() noexcept
     }
 }
 
+// The server session of a PostgreSQL connection (its handle and server process), to tell a
+// connection's later sessions apart.
+std::pair<pg_conn*, int> pgSession(Connection& cnn)
+{
+    pg_conn* pg = cnn.pgHandle();
+    return {pg, pg ? PQbackendPID(pg) : 0};
+}
+
 // The types of the summary tables' columns on a PostgreSQL headquarters database ("table.column"
 // in lower case -> type), read once per connection (session); null when the catalogue could not
 // be read.
@@ -444,8 +455,7 @@ const QHash<QString, QString>* summaryColumnTypes(Connection& cnn)
 {
     static std::pair<pg_conn*, int> on{nullptr, 0};
     static QHash<QString, QString> types;
-    pg_conn* pg = cnn.pgHandle();
-    const std::pair<pg_conn*, int> session{pg, pg ? PQbackendPID(pg) : 0};
+    const std::pair<pg_conn*, int> session = pgSession(cnn);
     if (on.first && on == session)
         return &types;
     on = {nullptr, 0};
@@ -1381,7 +1391,10 @@ void readAhead(const QString& d, const QStringList& w)
     plain(dayClosingSql(d));
     if (!codeCache().inRun || !codeCache().loaded)
         plain(codesSql());
-    plain(deptSql());
+    // Only reads the steps will send: the department amounts only for a store whose codes named
+    // departments the last time.
+    if (storeAhead().departments.first && storeAhead().departments == pgSession(cnn))
+        plain(deptSql());
     if (gCalcDeductPoint.toUpper() == QLatin1String("Y")) {
         plain(pointLinesSql(d));
         plain(pointBillsSql(d));
@@ -1884,6 +1897,9 @@ bool CalcOrderAmtByItemCode(Record& dsales)
             if (r.type == QLatin1String("ITEMCODETYPE"))
                 anyDept = true;
         const double orderAmt = num(dsales.value(QStringLiteral("OrderAmt")));
+        if (ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL)
+            storeAhead().departments =
+                anyDept ? pgSession(*ctx().storeCnn) : std::pair<pg_conn*, int>{nullptr, 0};
         if (!anyDept) {
             dsales.set(QStringLiteral("DeptAmt00"), orderAmt);
             return true;
