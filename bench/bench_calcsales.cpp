@@ -10,7 +10,8 @@
 // days: store-days measured per size (default 3, after one warm-up day); bills: bills per
 // store-day, one size each (default 260 915 2870 14360: about 1k, 3.5k, 11k and 55k bill lines).
 // With BENCH_TRACE set, the store queries of each timed run are run once more and timed one by one
-// (with BENCH_EXPLAIN also, the plan of the store-day's combined statement).
+// (with BENCH_EXPLAIN also, the plan of the store-day's combined statement). With BENCH_KEEP set,
+// the databases are kept (their names are printed) for a look at them afterwards.
 // The store-days come from the store daily file generator (tools/lib/DDFileGen.h, fixed seed); the
 // benchmark makes its own headquarters and store databases from sql/ and drops them at the end.
 #include "BenchPg.h"
@@ -190,6 +191,10 @@ int main(int argc, char** argv)
                               QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0")))
             return 1;
     const auto cleanup = [&] {
+        if (qEnvironmentVariableIsSet("BENCH_KEEP")) {
+            std::printf("kept databases %s and %s\n", qPrintable(hqName), qPrintable(stName));
+            return;
+        }
         for (const QString& db : {hqName, stName})
             pgRun(admin, QStringLiteral("DROP DATABASE IF EXISTS ") + db + QStringLiteral(" WITH (FORCE)"));
     };

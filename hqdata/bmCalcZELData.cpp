@@ -13,9 +13,13 @@
 #include <QHash>
 #include <QStringList>
 #include <QVector>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <libpq-fe.h>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace zel {
 
@@ -163,14 +167,110 @@ Connection& hqCnn()
     return *ctx().hqCnn;
 }
 
-// A query on the store database, built in gSQL.
+// On PostgreSQL, queries sent to the server together, each under the savepoint when a
+// transaction is open (savepoint, query and release going out as one request): the results up
+// to the first query that failed, whose savepoint is rolled back (the transaction goes on). The
+// queries from the failed one on give null. Nothing is thrown: a query without result is run
+// again the plain way by its caller, which reports its failure as ever.
+// The combined statement's settings for its own planning and running (see openDayStatement),
+// local to the transaction or savepoint they are made in.
+const QStringList& dayStatementSettings()
+{
+    static const QStringList settings{
+        QStringLiteral("SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) IS NOT NULL"),
+        QStringLiteral("SELECT set_config('work_mem', '64MB', true)")};
+    return settings;
+}
+
+// Inside a transaction a query marked in `withSettings` runs with the combined statement's
+// settings, under a savepoint of its own that is rolled back after it (the settings end there).
+std::vector<RecordsetPtr> readTogether(Connection& cnn, const QString& savepoint,
+                                       const QVector<Connection::PipelineQuery>& queries,
+                                       const QVector<bool>& withSettings = {})
+{
+    std::vector<RecordsetPtr> out(std::size_t(queries.size()));
+    if (cnn.kind() != DbKind::PostgreSQL || !cnn.pgHandle() || queries.isEmpty())
+        return out;
+    const bool guarded = cnn.transactionDepth() > 0;
+    QVector<Connection::PipelineQuery> sent;
+    QVector<int> at;   // index in sent of each query
+    QVector<int> last; // index in sent of the last statement that goes with it
+    for (qsizetype i = 0; i < queries.size(); ++i) {
+        const bool settings = guarded && withSettings.value(i);
+        if (guarded)
+            sent.append({QStringLiteral("SAVEPOINT ") + savepoint, {}, false});
+        if (settings)
+            for (const QString& sql : dayStatementSettings())
+                sent.append({sql, {}, false});
+        at.append(int(sent.size()));
+        sent.append(queries[i]);
+        if (settings)
+            sent.append({QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, {}, false});
+        if (guarded)
+            sent.append({QStringLiteral("RELEASE SAVEPOINT ") + savepoint, {}, false});
+        last.append(int(sent.size()) - 1);
+    }
+    std::vector<Connection::PipelineResult> results;
+    try {
+        results = cnn.runPipeline(sent);
+    } catch (...) {
+        return out;
+    }
+    bool failed = false;
+    for (qsizetype i = 0; i < queries.size() && !failed; ++i) {
+        for (int k = i == 0 ? 0 : last[i - 1] + 1; k < at[i]; ++k)
+            failed = failed || !results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty();
+        for (int k = at[i] + 1; k <= last[i]; ++k)
+            failed = failed || !results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty();
+        Connection::PipelineResult& r = results[std::size_t(at[i])];
+        failed = failed || !r.rows;
+        if (!failed)
+            out[std::size_t(i)] = std::move(r.rows);
+    }
+    if (failed && guarded) {
+        try {
+            cnn.RollbackToSavepoint(savepoint);
+            cnn.ReleaseSavepoint(savepoint);
+        } catch (...) {
+        }
+    }
+    return out;
+}
+
+// Store reads of the store-day sent ahead together, by the text the step that reads them sends;
+// and the store session whose last store-day read its department amounts (a store whose codes
+// name departments has its department amounts read ahead from its next store-day on).
+struct StoreAhead
+{
+    int depth = 0;
+    QHash<QString, std::shared_ptr<Recordset>> ready;
+    std::pair<pg_conn*, int> departments{nullptr, 0};
+};
+
+StoreAhead& storeAhead()
+{
+    static StoreAhead a;
+    return a;
+}
+
+// A query on the store database, built in gSQL: its result read ahead, or the query sent now
+// (under the savepoint inside a transaction, in one request on PostgreSQL).
 RecordsetPtr openStore(const QString& sql)
 {
     gSQL = sql;
     ++calcCounters().storeQueries;
     if (calcCounters().storeQueryLog)
         calcCounters().storeQueryLog->append(sql);
+    const auto ahead = storeAhead().ready.find(sql);
+    if (ahead != storeAhead().ready.end()) {
+        RecordsetPtr rs = std::make_unique<Recordset>(std::move(*ahead.value()));
+        storeAhead().ready.erase(ahead);
+        return rs;
+    }
     Connection& cnn = storeCnn();
+    if (cnn.transactionDepth() > 0)
+        if (RecordsetPtr rs = std::move(readTogether(cnn, QStringLiteral("calc_read"), {{sql, {}, false}})[0]))
+            return rs;
     return underSavepoint(cnn, QStringLiteral("calc_read"), [&] { return cnn.OpenRecordset(sql); });
 }
 
@@ -230,6 +330,13 @@ CodeCache& codeCache()
     return c;
 }
 
+QString codesSql()
+{
+    return QStringLiteral("SELECT CodeType , Code , Dscp , RNo FROM xxCode "
+                          " WHERE CodeType IN ('KPType', 'PayType', 'ItemCodeType') "
+                          " ORDER BY RNo ");
+}
+
 const QVector<CodeRow>& storeCodes()
 {
     CodeCache& c = codeCache();
@@ -237,9 +344,7 @@ const QVector<CodeRow>& storeCodes()
         return c.rows;
     c.loaded = false;
     c.rows.clear();
-    RecordsetPtr rs = openStore(QStringLiteral("SELECT CodeType , Code , Dscp , RNo FROM xxCode "
-                                               " WHERE CodeType IN ('KPType', 'PayType', 'ItemCodeType') "
-                                               " ORDER BY RNo "));
+    RecordsetPtr rs = openStore(codesSql());
     for (; !rs->EOF_(); rs->MoveNext())
         c.rows.append({txt(rs->value(QStringLiteral("CodeType"))).toUpper(),
                        rs->value(QStringLiteral("Code")), rs->value(QStringLiteral("Dscp"))});
@@ -356,43 +461,247 @@ void flushAll() noexcept
     }
 }
 
+// The server session of a PostgreSQL connection (its handle and server process), to tell a
+// connection's later sessions apart.
+std::pair<pg_conn*, int> pgSession(Connection& cnn)
+{
+    pg_conn* pg = cnn.pgHandle();
+    return {pg, pg ? PQbackendPID(pg) : 0};
+}
+
+// The types of the summary tables' columns on a PostgreSQL headquarters database ("table.column"
+// in lower case -> type), read once per connection (session); null when the catalogue could not
+// be read.
+const QHash<QString, QString>* summaryColumnTypes(Connection& cnn)
+{
+    static std::pair<pg_conn*, int> on{nullptr, 0};
+    static QHash<QString, QString> types;
+    const std::pair<pg_conn*, int> session = pgSession(cnn);
+    if (on.first && on == session)
+        return &types;
+    on = {nullptr, 0};
+    types.clear();
+    RecordsetPtr rs = std::move(readTogether(
+        cnn, QStringLiteral("calc_cols"),
+        {{QStringLiteral("SELECT lower(c.relname) || '.' || lower(a.attname) , format_type(a.atttypid, NULL) "
+                         "  FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                         " WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind = 'r' "
+                         "   AND pg_table_is_visible(c.oid) AND lower(c.relname) IN "
+                         "   ('kptypesum', 'ordersum', 'othersum', 'paysum', 'possum', 'rpttimesum')"),
+          {},
+          false}})[0]);
+    if (!rs)
+        return nullptr;
+    for (; !rs->EOF_(); rs->MoveNext())
+        types.insert(txt(rs->value(0)), txt(rs->value(1)));
+    on = session;
+    return &types;
+}
+
+// The values of a writer's "( v1, v2, ... )" as they stand, split at the commas between them
+// (not in a text, nor in parentheses such as now()'s).
+std::optional<QStringList> tupleValues(QStringView tuple)
+{
+    tuple = tuple.trimmed();
+    if (!tuple.startsWith(u'(') || !tuple.endsWith(u')'))
+        return std::nullopt;
+    tuple = tuple.mid(1, tuple.size() - 2);
+    QStringList out;
+    bool inText = false;
+    int depth = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < tuple.size(); ++i) {
+        const QChar c = tuple.at(i);
+        if (inText) {
+            if (c == u'\'')
+                inText = false; // a doubled apostrophe closes and opens again
+        } else if (c == u'\'') {
+            inText = true;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (c == u',' && depth == 0) {
+            out << tuple.mid(from, i - from).trimmed().toString();
+            from = i + 1;
+        }
+    }
+    if (inText || depth != 0)
+        return std::nullopt;
+    out << tuple.mid(from).trimmed().toString();
+    return out;
+}
+
+// An element of a PostgreSQL array literal.
+void appendArrayElement(QString& out, const std::optional<QString>& value)
+{
+    if (!value) {
+        out += QLatin1String("NULL");
+        return;
+    }
+    out += u'"';
+    for (const QChar c : *value) {
+        if (c == u'"' || c == u'\\')
+            out += u'\\';
+        out += c;
+    }
+    out += u'"';
+}
+
+// One table's rows as one INSERT over arrays, one a column, for a statement prepared once per
+// connection: each row's values are those of its writer's statement (texts without their quotes,
+// numbers as written), each array typed as its column (number values as numeric, which the
+// column takes as it takes a number literal), and FileDate the writer's current time. The rows
+// go in in their order. nullopt when a row's statement is not of that form.
+std::optional<Connection::PipelineQuery> arrayInsert(SumTable t, const QVector<Record>& rows,
+                                                     const QHash<QString, QString>& types)
+{
+    QString head;
+    QStringList names;
+    QString table;
+    QVector<QVector<std::optional<QString>>> values;
+    QVector<int> kinds; // per column: 0 NULL only, 1 text, 2 number
+    for (const Record& r : rows) {
+        const QString s = kWriters[t].sql(r);
+        const qsizetype at = s.indexOf(QLatin1String("VALUES"));
+        if (at < 0)
+            return std::nullopt;
+        if (head.isEmpty()) {
+            head = s.left(at);
+            const qsizetype open = head.indexOf(u'('), close = head.lastIndexOf(u')');
+            const QString into = head.left(open).trimmed();
+            if (open < 0 || close < open || !into.startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive))
+                return std::nullopt;
+            table = into.mid(12).trimmed().toLower();
+            for (const QString& n : head.mid(open + 1, close - open - 1).split(u','))
+                names << n.trimmed();
+            if (names.size() < 2 || names.last().compare(QLatin1String("FileDate"), Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+            values.resize(names.size() - 1);
+            kinds.fill(0, names.size() - 1);
+        } else if (QStringView(s).left(at) != head) {
+            return std::nullopt;
+        }
+        const std::optional<QStringList> v = tupleValues(QStringView(s).mid(at + 6));
+        if (!v || v->size() != names.size() || v->last() != gNowSQL.trimmed())
+            return std::nullopt;
+        for (qsizetype c = 0; c + 1 < names.size(); ++c) {
+            const QString& lit = v->at(c);
+            if (lit.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
+                values[c].append(std::nullopt);
+                continue;
+            }
+            const int kind = lit.startsWith(u'\'') ? 1 : 2;
+            if ((kind == 1) != (sqlLiteralKind(lit) == SqlLiteralKind::Text) ||
+                (kind == 2 && sqlLiteralKind(lit) != SqlLiteralKind::Number) || (kinds[c] && kinds[c] != kind))
+                return std::nullopt;
+            kinds[c] = kind;
+            values[c].append(kind == 1 ? sqlTextContent(lit) : lit);
+        }
+    }
+    if (head.isEmpty())
+        return std::nullopt;
+    Connection::PipelineQuery q;
+    QString select, arrays, aliases;
+    for (qsizetype c = 0; c + 1 < names.size(); ++c) {
+        const QString type = kinds[c] == 2 ? QStringLiteral("numeric")
+                                           : types.value(table + u'.' + names[c].toLower());
+        if (type.isEmpty())
+            return std::nullopt;
+        const QString alias = QStringLiteral("c%1").arg(c + 1);
+        select += QStringLiteral("u.") + alias + QStringLiteral(", ");
+        arrays += (c ? QStringLiteral(", $") : QStringLiteral("$")) + QString::number(c + 1) +
+                  QStringLiteral("::") + type + QStringLiteral("[]");
+        aliases += (c ? QStringLiteral(", ") : QString()) + alias;
+        QString array = QStringLiteral("{");
+        for (qsizetype r = 0; r < values[c].size(); ++r) {
+            if (r)
+                array += u',';
+            appendArrayElement(array, values[c][r]);
+        }
+        q.params << array + u'}';
+    }
+    q.sql = head + QStringLiteral("SELECT ") + select + gNowSQL + QStringLiteral(" FROM unnest(") + arrays +
+            QStringLiteral(") AS u(") + aliases + u')';
+    q.prepared = true;
+    return q;
+}
+
 // On PostgreSQL inside a transaction, the summary rows of every table and the daily sales row
 // in one request, under one savepoint: true when it went in. False, with nothing written, when
 // a row cannot be put into the request or the database refuses something of it; the rows are
 // then written table by table, and the daily row through its writer, which report what fails.
+// Each table's rows go in as one INSERT over arrays through a statement prepared once per
+// connection (or, where its rows are not of that form, as one multi-row INSERT).
 bool writeAllAtOnce(const Record& dsales)
 {
-    if (!ctx().hqCnn || ctx().hqCnn->kind() != DbKind::PostgreSQL || ctx().hqCnn->transactionDepth() == 0)
+    if (!ctx().hqCnn || ctx().hqCnn->kind() != DbKind::PostgreSQL || ctx().hqCnn->transactionDepth() == 0 ||
+        !ctx().hqCnn->pgHandle())
         return false;
     Connection& cnn = *ctx().hqCnn;
-    QStringList statements;
+    const QString sp = QStringLiteral("calc_rows");
+    // Step by step, the landed form: multi-row INSERTs.
+    const QHash<QString, QString>* types = calcCounters().stepByStep ? nullptr : summaryColumnTypes(cnn);
     try {
-        for (int t = 0; t < tCount; ++t) {
+        cnn.beginPipeline();
+    } catch (...) {
+        return false;
+    }
+    // Each statement goes to the server as soon as it is made, so that the server writes one
+    // table while the next one's statement is made.
+    QStringList texts;
+    const auto send = [&](const Connection::PipelineQuery& q) {
+        texts << q.sql;
+        cnn.sendPipelined(q);
+    };
+    bool rendered = true;
+    try {
+        send({QStringLiteral("SAVEPOINT ") + sp, {}, false});
+        for (int t = 0; t < tCount && rendered; ++t) {
             const QVector<Record>& rows = pending().rows[t];
+            if (rows.isEmpty())
+                continue;
+            if (types)
+                if (std::optional<Connection::PipelineQuery> q = arrayInsert(SumTable(t), rows, *types)) {
+                    send(*q);
+                    continue;
+                }
             QString head;
             QStringList tuples;
             for (const Record& r : rows) {
                 const QString sql = kWriters[t].sql(r);
                 const qsizetype at = sql.indexOf(QLatin1String("VALUES"));
-                if (at < 0 || (!tuples.isEmpty() && sql.left(at + 6) != head))
-                    return false;
+                if (at < 0 || (!tuples.isEmpty() && sql.left(at + 6) != head)) {
+                    rendered = false;
+                    break;
+                }
                 head = sql.left(at + 6);
                 tuples.append(sql.mid(at + 6));
             }
-            if (!tuples.isEmpty())
-                statements << head + tuples.join(QLatin1Char(','));
+            if (rendered)
+                send({head + tuples.join(QLatin1Char(',')), {}, false});
         }
-        statements << sqlADD_DSALES(dsales);
+        if (rendered) {
+            send({sqlADD_DSALES(dsales), {}, false});
+            send({QStringLiteral("RELEASE SAVEPOINT ") + sp, {}, false});
+        }
     } catch (...) {
-        return false;
+        rendered = false;
     }
-    const QString sp = QStringLiteral("calc_rows");
-    gSQL = QStringLiteral("SAVEPOINT ") + sp + QStringLiteral(" ; ") +
-           statements.join(QStringLiteral(" ; ")) + QStringLiteral(" ; RELEASE SAVEPOINT ") + sp;
-    calcCounters().hqStatements += statements.size() + 2;
+    gSQL = texts.join(QStringLiteral(" ; "));
+    calcCounters().hqStatements += texts.size();
+    bool ok = rendered;
     try {
-        cnn.scriptRows(gSQL);
+        const std::vector<Connection::PipelineResult> results = cnn.endPipeline();
+        ok = ok && std::all_of(results.begin(), results.end(), [](const Connection::PipelineResult& r) {
+                 return r.ran && r.error.isEmpty();
+             });
     } catch (...) {
+        ok = false;
+    }
+    if (!ok) {
+        if (rendered)
+            ++calcCounters().rowRequestsRefused;
         try {
             cnn.RollbackToSavepoint(sp);
             cnn.ReleaseSavepoint(sp);
@@ -576,6 +885,23 @@ struct Window
     QString name, timeB, timeE;
 };
 
+// The report time windows when they were read ahead of the aggregation's own start, and the
+// combined statement made for the reads ahead (by its day and windows).
+struct WindowsAhead
+{
+    bool read = false;
+    std::optional<QVector<Window>> windows;
+    QString dayKey;
+    QString daySql;
+    QVector<DayPart> dayParts;
+};
+
+WindowsAhead& windowsAhead()
+{
+    static WindowsAhead w;
+    return w;
+}
+
 struct DayRead
 {
     bool active = false;
@@ -711,7 +1037,7 @@ QString dayUnionSql(const QString& prefix, const QVector<DayBranch>& branches, Q
 RecordsetPtr openDayStatement(const QString& sql)
 {
     Connection& cnn = storeCnn();
-    if (cnn.kind() != DbKind::PostgreSQL)
+    if (cnn.kind() != DbKind::PostgreSQL || storeAhead().ready.contains(sql))
         return openStore(sql);
     const bool own = cnn.transactionDepth() == 0;
     const QString end = own ? QStringLiteral("ROLLBACK")
@@ -719,10 +1045,8 @@ RecordsetPtr openDayStatement(const QString& sql)
     RecordsetPtr rs;
     try {
         ++calcCounters().hqStatements;
-        cnn.Execute(
-            (own ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT calc_day")) +
-            QStringLiteral("; SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) "
-                           "IS NOT NULL; SELECT set_config('work_mem', '64MB', true)"));
+        cnn.Execute((own ? QStringLiteral("BEGIN; ") : QStringLiteral("SAVEPOINT calc_day; ")) +
+                    dayStatementSettings().join(QStringLiteral("; ")));
         gSQL = sql;
         ++calcCounters().storeQueries;
         if (calcCounters().storeQueryLog)
@@ -1077,7 +1401,7 @@ void orderParts(const QStringList& w, QVector<DayBranch>& b)
 
 // The store-day in one statement: the day's bills (the columns the parts use) into c, their item
 // lines into d, and every part of the bills, lines and orders over them.
-void readDay(const QString& d, const QStringList& w)
+QString daySql(const QString& d, const QStringList& w, QVector<DayPart>& parts)
 {
     // Each bill's report windows are tested once, as flags of c (and of its orders in oh); the
     // bill and order parts sum by those flags.
@@ -1093,26 +1417,35 @@ void readDay(const QString& d, const QStringList& w)
     billParts(inWindow, b);
     const QString items = itemParts(d, w, b);
     orderParts(inWindow, b);
-    QVector<DayPart> parts;
+    parts.clear();
     for (const DayBranch& branch : b)
         parts << branch.part;
-    readDayParts(
-        0,
-        dayUnionSql(
-            QStringLiteral(
-                "WITH c AS MATERIALIZED ( SELECT c.CheckNo , c.BillTime , c.ShiftID , c.POSID , "
-                "c.Service , c.CustTotal , c.Discount , c.Tax , c.CheckAmt , c.DeductAmt , c.CashAmt , "
-                "c.PayAmt1 , c.PayAmt2 , c.PayAmt3 , c.PayAmt4 , c.PayType ") +
-                billWindows + QStringLiteral(" FROM OCHECK c Where c.OPDate = ") + d +
-                QStringLiteral(" ), ") + items +
-                QStringLiteral(", oh AS MATERIALIZED ( SELECT c.ShiftID AS ShiftID , c.POSID AS POSID , "
-                               "c.BillTime AS BillTime , c.CustTotal AS CustTotal , "
-                               "c.CheckAmt AS CheckAmt ") +
-                orderWindows +
-                QStringLiteral(" , h.OrderPID AS OrderPID , h.CheckNo AS HCheckNo , h.TblNo AS TblNo , "
-                               "h.AreaNo AS AreaNo FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ) "),
-            b, dayRead().names),
-        parts);
+    return dayUnionSql(
+        QStringLiteral("WITH c AS MATERIALIZED ( SELECT c.CheckNo , c.BillTime , c.ShiftID , c.POSID , "
+                       "c.Service , c.CustTotal , c.Discount , c.Tax , c.CheckAmt , c.DeductAmt , c.CashAmt , "
+                       "c.PayAmt1 , c.PayAmt2 , c.PayAmt3 , c.PayAmt4 , c.PayType ") +
+            billWindows + QStringLiteral(" FROM OCHECK c Where c.OPDate = ") + d + QStringLiteral(" ), ") +
+            items +
+            QStringLiteral(", oh AS MATERIALIZED ( SELECT c.ShiftID AS ShiftID , c.POSID AS POSID , "
+                           "c.BillTime AS BillTime , c.CustTotal AS CustTotal , "
+                           "c.CheckAmt AS CheckAmt ") +
+            orderWindows +
+            QStringLiteral(" , h.OrderPID AS OrderPID , h.CheckNo AS HCheckNo , h.TblNo AS TblNo , "
+                           "h.AreaNo AS AreaNo FROM ORDERH h JOIN c ON h.CheckNo = c.CheckNo ) "),
+        b, dayRead().names);
+}
+
+void readDay(const QString& d, const QStringList& w)
+{
+    QVector<DayPart> parts;
+    const WindowsAhead& ahead = windowsAhead();
+    if (!ahead.daySql.isEmpty() && ahead.dayKey == d + QChar(0) + w.join(QChar(0))) {
+        // Made already for the reads ahead (its parts' column names are filed).
+        readDayParts(0, ahead.daySql, ahead.dayParts);
+        return;
+    }
+    const QString sql = daySql(d, w, parts);
+    readDayParts(0, sql, parts);
 }
 
 // The report time windows of the store, as PackRPTTime reads them; nullopt when refused.
@@ -1139,6 +1472,123 @@ bool dayReadable()
     const DbKind kind = ctx().storeCnn ? ctx().storeCnn->kind() : DbKind::None;
     return !calcCounters().stepByStep && (kind == DbKind::PostgreSQL || kind == DbKind::SQLite);
 }
+
+// The store's day-closing row.
+QString dayClosingSql(const QString& d)
+{
+    return QStringLiteral("SELECT custtotal as CheckCustTotal , orderamt as CheckOrderAmt , service as "
+                          "ServiceAmt , "
+                          " discount as DiscountAmt , cashamt as SumCashAmt , cardamt as SumPayAmt1 , "
+                          " signamt as SumPayAmt2 , ppayamt as SumPayAmt3 , otheramt as SumPayAmt4 , "
+                          " tax as TaxAmt , checkamt as CheckAmt "
+                          "  FROM m_check Where OPDate = ") +
+           d;
+}
+
+// The IA item amounts of each bill.
+QString billDeductSql(const QString& d)
+{
+    return QStringLiteral("SELECT refcheckno , sum(amt) as SumAmt FROM orderi "
+                          " Where ItemType = 'IA' AND OPDate = ") +
+           d + QStringLiteral(" GROUP BY refcheckno ");
+}
+
+// The point redemption lines and the member numbers of the bills.
+QString pointLinesSql(const QString& d)
+{
+    return QStringLiteral("SELECT refcheckno , qty FROM orderi "
+                          " Where ItemName = '點數抵扣' AND Qty <> 0 AND OPDate = ") +
+           d;
+}
+
+QString pointBillsSql(const QString& d)
+{
+    return QStringLiteral("SELECT checkno , vipno FROM ocheck Where opdate = ") + d;
+}
+
+// The item lines joined to their bills as the department amounts read them.
+QString deptJoin()
+{
+    return QStringLiteral("  FROM ORDERI i Left Join ocheck c "
+                          "    on i.Refcheckno = c.checkno and i.opdate = c.opdate "
+                          " Where c.opdate = ") +
+           opDateSql() + QStringLiteral(" AND c.BillTime <> '' ");
+}
+
+QString deptSql()
+{
+    return QStringLiteral("SELECT i.Itemcode , sum(i.Amt) as SumAmt ") + deptJoin() + kSalesItem +
+           QStringLiteral(" GROUP BY i.Itemcode ");
+}
+
+// On PostgreSQL, the store-day's reads sent to the store together, ahead of the steps that make
+// them (each step then takes its result): the combined statement (prepared once per store
+// connection with the day as its parameter, so that a run can plan it once), the day-closing
+// row, the code tables, the department amounts, the point lines and bills and the IA amounts. A
+// read that fails, and the ones after it, are left to their steps, which send them as ever.
+void readAhead(const QString& d, const QStringList& w)
+{
+    Connection& cnn = storeCnn();
+    if (cnn.kind() != DbKind::PostgreSQL || !cnn.pgHandle())
+        return;
+    QStringList keys;
+    QVector<Connection::PipelineQuery> queries;
+    const auto add = [&](const QString& key, const Connection::PipelineQuery& q) {
+        keys << key;
+        queries << q;
+    };
+    const auto plain = [&](const QString& sql) { add(sql, {sql, {}, false}); };
+    // The combined statement goes ahead inside a transaction only, where its settings can be
+    // made and undone around it in the same request; outside one its step sends it.
+    QVector<bool> withSettings;
+    if (cnn.transactionDepth() > 0 && d.size() > 2 && d.startsWith(QLatin1Char('\'')) &&
+        d.endsWith(QLatin1Char('\''))) {
+        WindowsAhead& ahead = windowsAhead();
+        ahead.daySql = daySql(d, w, ahead.dayParts);
+        ahead.dayKey = d + QChar(0) + w.join(QChar(0));
+        QVector<DayPart> parts;
+        add(ahead.daySql, {daySql(QStringLiteral("$1"), w, parts), {sqlTextContent(d)}, true});
+        withSettings << true;
+    }
+    plain(dayClosingSql(d));
+    if (!codeCache().inRun || !codeCache().loaded)
+        plain(codesSql());
+    // Only reads the steps will send: the department amounts only for a store whose codes named
+    // departments the last time.
+    if (storeAhead().departments.first && storeAhead().departments == pgSession(cnn))
+        plain(deptSql());
+    if (gCalcDeductPoint.toUpper() == QLatin1String("Y")) {
+        plain(pointLinesSql(d));
+        plain(pointBillsSql(d));
+    }
+    plain(billDeductSql(d));
+    std::vector<RecordsetPtr> results = readTogether(cnn, QStringLiteral("calc_read"), queries, withSettings);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (results[std::size_t(i)] && !storeAhead().ready.contains(keys[i]))
+            storeAhead().ready.insert(keys[i], std::shared_ptr<Recordset>(std::move(results[std::size_t(i)])));
+}
+
+// The reads sent ahead for the length of one aggregation (the outermost scope).
+struct StoreAheadScope
+{
+    StoreAheadScope()
+    {
+        if (storeAhead().depth++ == 0)
+            clear();
+    }
+    ~StoreAheadScope()
+    {
+        if (--storeAhead().depth == 0)
+            clear();
+    }
+    static void clear()
+    {
+        storeAhead().ready.clear();
+        windowsAhead() = WindowsAhead();
+    }
+    StoreAheadScope(const StoreAheadScope&) = delete;
+    StoreAheadScope& operator=(const StoreAheadScope&) = delete;
+};
 
 // The combined read for the length of one CalcDSales.
 struct DayReadScope
@@ -1322,6 +1772,22 @@ void writePoints(QVector<Record>& points) noexcept
     points.clear();
 }
 
+// ClearZELData; on PostgreSQL `meanwhile` runs while the server works on the deletes.
+bool clearDay(const QVariant& storeID, const QVariant& opDate, const std::function<void()>& meanwhile);
+
+// On a PostgreSQL store of its own (not the headquarters' connection), the report time windows
+// and the store-day's reads sent ahead.
+void startDayRead()
+{
+    if (!dayReadable() || !ctx().storeCnn || ctx().storeCnn->kind() != DbKind::PostgreSQL ||
+        ctx().storeCnn == ctx().hqCnn)
+        return;
+    WindowsAhead& a = windowsAhead();
+    a.windows = readWindows();
+    a.read = true;
+    readAhead(opDateSql(), a.windows ? windowConditions(*a.windows) : QStringList());
+}
+
 // Set by CalcDSales when the store-day has no day-closing row.
 bool g_noTxnData = false;
 
@@ -1364,8 +1830,10 @@ bool CalcSales(const QString& storeID, const QVariant& opDate, ConnectionPtr& hq
         c.storeID = storeID;
 
         RunScope run;
+        StoreAheadScope ahead;
         HqTransaction trans(*hqCnnArg);
-        if (!ClearZELData(storeID, opDate)) {
+        // The store-day's reads go out while the headquarters clears the day.
+        if (!clearDay(storeID, opDate, &startDayRead)) {
             msg = QStringLiteral("無法清除之前的資料");
             trans.rollback();
             return false;
@@ -1384,6 +1852,15 @@ bool CalcSales(const QString& storeID, const QVariant& opDate, ConnectionPtr& hq
 }
 
 bool ClearZELData(const QVariant& storeID, const QVariant& opDate)
+{
+    return clearDay(storeID, opDate, {});
+}
+
+namespace {
+
+// ClearZELData; on PostgreSQL the deletes go to the server in one request, and `meanwhile` runs
+// while the server works on them (it uses other connections only).
+bool clearDay(const QVariant& storeID, const QVariant& opDate, const std::function<void()>& meanwhile)
 {
     try {
         QString where = QStringLiteral("1 = 1");
@@ -1408,7 +1885,16 @@ bool ClearZELData(const QVariant& storeID, const QVariant& opDate)
         if (hqCnn().kind() == DbKind::PostgreSQL) {
             gSQL = deletes.join(QStringLiteral(" ; "));
             calcCounters().hqStatements += deletes.size();
-            hqCnn().scriptRows(gSQL);
+            hqCnn().sendScript(gSQL);
+            if (meanwhile) {
+                const QString sql = gSQL;
+                try {
+                    meanwhile();
+                } catch (...) {
+                }
+                gSQL = sql;
+            }
+            hqCnn().takeScriptRows();
         } else {
             for (const QString& sql : deletes)
                 execHq(sql);
@@ -1420,10 +1906,13 @@ bool ClearZELData(const QVariant& storeID, const QVariant& opDate)
     }
 }
 
+} // namespace
+
 bool CalcDSales(QString& msg)
 {
     RowScope scope;
     DayReadScope dayScope;
+    StoreAheadScope aheadScope;
     try {
         const QString d = opDateSql();
         Record rec = contextRecord(newDSALES());
@@ -1434,9 +1923,13 @@ bool CalcDSales(QString& msg)
         QStringList windows;
         if (dayReadable()) {
             day.active = true;
-            day.windows = readWindows();
+            WindowsAhead& ahead = windowsAhead();
+            const bool readAlready = std::exchange(ahead.read, false);
+            day.windows = readAlready ? ahead.windows : readWindows();
             if (day.windows)
                 windows = windowConditions(*day.windows);
+            if (!readAlready)
+                readAhead(d, windows);
             readDay(d, windows);
         }
         // Deductions and the count of the closed bills (one query, the same condition).
@@ -1456,14 +1949,7 @@ bool CalcDSales(QString& msg)
         }
         // The day-closing row.
         {
-            RecordsetPtr rs = openStore(
-                QStringLiteral("SELECT custtotal as CheckCustTotal , orderamt as CheckOrderAmt , service as "
-                               "ServiceAmt , "
-                               " discount as DiscountAmt , cashamt as SumCashAmt , cardamt as SumPayAmt1 , "
-                               " signamt as SumPayAmt2 , ppayamt as SumPayAmt3 , otheramt as SumPayAmt4 , "
-                               " tax as TaxAmt , checkamt as CheckAmt "
-                               "  FROM m_check Where OPDate = ") +
-                d);
+            RecordsetPtr rs = openStore(dayClosingSql(d));
             if (rs->EOF_()) {
                 msg = QStringLiteral("無交易資料");
                 g_noTxnData = true;
@@ -1521,9 +2007,7 @@ bool CalcDSales(QString& msg)
         sys().processEvents();
 
         // Bill deductions: the IA items of each bill raise its headquarters DeductAmt.
-        RecordsetPtr rs = openStore(QStringLiteral("SELECT refcheckno , sum(amt) as SumAmt FROM orderi "
-                                                   " Where ItemType = 'IA' AND OPDate = ") +
-                                    d + QStringLiteral(" GROUP BY refcheckno "));
+        RecordsetPtr rs = openStore(billDeductSql(d));
         QStringList keys;
         QHash<QString, QString> additions; // bill literal -> " + a + b" in the order returned
         for (; !rs->EOF_(); rs->MoveNext()) {
@@ -1576,19 +2060,18 @@ bool CalcOrderAmtByItemCode(Record& dsales)
             if (r.type == QLatin1String("ITEMCODETYPE"))
                 anyDept = true;
         const double orderAmt = num(dsales.value(QStringLiteral("OrderAmt")));
+        if (ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL)
+            storeAhead().departments =
+                anyDept ? pgSession(*ctx().storeCnn) : std::pair<pg_conn*, int>{nullptr, 0};
         if (!anyDept) {
             dsales.set(QStringLiteral("DeptAmt00"), orderAmt);
             return true;
         }
-        const QString join = QStringLiteral("  FROM ORDERI i Left Join ocheck c "
-                                            "    on i.Refcheckno = c.checkno and i.opdate = c.opdate "
-                                            " Where c.opdate = ") +
-                             opDateSql() + QStringLiteral(" AND c.BillTime <> '' ");
+        const QString join = deptJoin();
         // The department amounts take each item code's amount in the order the database returns
         // the codes (a later code of the same department replaces an earlier one), so this query
         // stays a statement of its own, also inside the combined read.
-        RecordsetPtr rs = openStore(QStringLiteral("SELECT i.Itemcode , sum(i.Amt) as SumAmt ") + join +
-                                    kSalesItem + QStringLiteral(" GROUP BY i.Itemcode "));
+        RecordsetPtr rs = openStore(deptSql());
         std::optional<QVector<KeyedSum>> freeByCode;
         for (; !rs->EOF_(); rs->MoveNext()) {
             const QString code = txt(rs->value(QStringLiteral("Itemcode")));
@@ -1637,18 +2120,14 @@ void PackDeductPoint(const QString& storeID, const QVariant& opDate)
     QVector<Record> points;
     try {
         const QString d = QuotDate(opDate);
-        RecordsetPtr rs =
-            openStore(QStringLiteral("SELECT refcheckno , qty FROM orderi "
-                                     " Where ItemName = '點數抵扣' AND Qty <> 0 AND OPDate = ") +
-                      d);
+        RecordsetPtr rs = openStore(pointLinesSql(d));
         if (rs->EOF_())
             return;
         // The member number of the first bill the database returns for each bill number, found
         // by the number as the store database compares it.
         QHash<QString, QVariant> bills;
         {
-            RecordsetPtr b =
-                openStore(QStringLiteral("SELECT checkno , vipno FROM ocheck Where opdate = ") + d);
+            RecordsetPtr b = openStore(pointBillsSql(d));
             for (; !b->EOF_(); b->MoveNext()) {
                 const QVariant no = b->value(QStringLiteral("checkno"));
                 if (no.isNull() || !no.isValid())

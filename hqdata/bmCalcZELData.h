@@ -50,10 +50,14 @@ struct CalcCounters
     qint64 storeQueries = 0;
     qint64 hqStatements = 0;
     qint64 writerCalls = 0;
+    // Requests of all the summary rows of a store-day that the headquarters refused (its rows
+    // were then written table by table).
+    qint64 rowRequestsRefused = 0;
     // When set, every query sent to the store database is appended here.
     QStringList* storeQueryLog = nullptr;
     // When set, CalcDSales reads the store-day step by step, every summary step with its own
-    // queries (the form the combined read must give the same rows as).
+    // queries, and writes each summary table's rows as one multi-row INSERT (the form the
+    // combined read and the INSERTs over arrays must give the same rows as).
     bool stepByStep = false;
 };
 CalcCounters& calcCounters();

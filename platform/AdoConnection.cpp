@@ -14,9 +14,11 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QtNumeric>
 #include <QUrl>
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -925,6 +927,8 @@ void Connection::openJet(const QMap<QString, QString>& attrs, const QString& pro
 
 void Connection::Close()
 {
+    m_prepared.clear();
+    m_preparedOn = nullptr;
     dropQtDatabase();
     m_kind = DbKind::None;
     m_transDepth = 0;
@@ -1078,6 +1082,245 @@ QVector<QStringList> Connection::scriptRows(const QString& sql)
     return takeScriptRows();
 }
 
+namespace {
+
+// A value of a PostgreSQL result as the Qt driver reads it from the server's text (numbers of
+// type numeric as their text, the driver's high-precision form), before convertValue.
+QVariant pgDriverValue(const char* v, unsigned int oid)
+{
+    switch (oid) {
+    case 16:
+        return QVariant(v[0] == 't');
+    case 20:
+    case 21:
+    case 23:
+    case 26:
+        return QVariant(QByteArray(v).toLongLong());
+    case 700:
+    case 701: {
+        bool ok = false;
+        const double d = QByteArray(v).toDouble(&ok);
+        if (ok)
+            return d;
+        if (qstricmp(v, "NaN") == 0)
+            return qQNaN();
+        if (qstricmp(v, "Infinity") == 0)
+            return qInf();
+        if (qstricmp(v, "-Infinity") == 0)
+            return -qInf();
+        return QVariant();
+    }
+    case 1700:
+        return QString::fromLatin1(v);
+    case 1082:
+        return QDate::fromString(QString::fromLatin1(v), Qt::ISODate);
+    case 1083:
+    case 1266:
+        return QTime::fromString(QString::fromLatin1(v), Qt::ISODate);
+    case 1114:
+    case 1184: {
+        QString t = QString::fromLatin1(v);
+        // "+08" as the ISO form's "+08:00".
+        if (!t.endsWith(u'Z') && t.size() > 10 && (t.at(t.size() - 3) == u'+' || t.at(t.size() - 3) == u'-'))
+            t += QLatin1String(":00");
+        return QDateTime::fromString(t, Qt::ISODate);
+    }
+    case 17: {
+        size_t len = 0;
+        unsigned char* data = PQunescapeBytea(reinterpret_cast<const unsigned char*>(v), &len);
+        const QByteArray out(reinterpret_cast<const char*>(data), qsizetype(len));
+        PQfreemem(data);
+        return out;
+    }
+    default:
+        return QString::fromUtf8(v);
+    }
+}
+
+// The column sizes the Qt driver reports: the declared length of a character column, the
+// precision of a numeric one, the storage size otherwise.
+int pgDefinedSize(const PGresult* r, int col, unsigned int oid)
+{
+    int len = PQfsize(r, col);
+    const int mod = PQfmod(r, col);
+    if (oid == 1700)
+        return mod != -1 ? qMax(0, mod >> 16) : qMax(0, len);
+    if (oid == 1114 || oid == 1184)
+        return qMax(0, len);
+    if (len == -1 && mod >= 4)
+        len = mod - 4;
+    return qMax(0, len);
+}
+
+} // namespace
+
+std::vector<Connection::PipelineResult> Connection::runPipeline(const QVector<PipelineQuery>& queries)
+{
+    beginPipeline();
+    for (const PipelineQuery& q : queries)
+        sendPipelined(q);
+    return endPipeline();
+}
+
+void Connection::beginPipeline()
+{
+    requireOpen();
+    pg_conn* pg = pgHandle();
+    if (!pg)
+        throw DbError(QStringLiteral("runPipeline needs an open PostgreSQL connection"));
+    if (m_inPipeline)
+        throw DbError(QStringLiteral("A pipeline is being sent on this connection already"));
+    if (pg != m_preparedOn) {
+        m_prepared.clear();
+        m_preparedOn = pg;
+    }
+    if (PQenterPipelineMode(pg) != 1)
+        throw DbError(pgFailure(pg, nullptr));
+    m_inPipeline = true;
+    m_pipeAwaited.clear();
+    m_pipeQueries.clear();
+    m_pipeSendError.clear();
+}
+
+void Connection::sendPipelined(const PipelineQuery& q)
+{
+    if (!m_inPipeline)
+        throw DbError(QStringLiteral("No pipeline is being sent on this connection"));
+    const int index = int(m_pipeQueries.size());
+    m_pipeQueries.append(q);
+    pg_conn* pg = pgHandle();
+    if (!m_pipeSendError.isEmpty() || !pg)
+        return;
+    const QByteArray sql = q.sql.toUtf8();
+    QVector<QByteArray> values;
+    values.reserve(q.params.size());
+    QVector<const char*> ptrs;
+    for (const QString& p : q.params)
+        values << (p.isNull() ? QByteArray() : p.toUtf8());
+    for (qsizetype k = 0; k < q.params.size(); ++k)
+        ptrs << (q.params[k].isNull() ? nullptr : values[k].constData());
+    const int n = int(ptrs.size());
+    bool sent = false;
+    if (q.prepared) {
+        QString name = m_prepared.value(q.sql);
+        if (name.isEmpty()) {
+            name = QStringLiteral("zel_stmt_%1").arg(++m_preparedCount);
+            if (PQsendPrepare(pg, name.toLatin1().constData(), sql.constData(), n, nullptr) != 1) {
+                m_pipeSendError = pgFailure(pg, nullptr);
+                return;
+            }
+            m_pipeAwaited.append({-1, name});
+            m_prepared.insert(q.sql, name);
+        }
+        sent = PQsendQueryPrepared(pg, name.toLatin1().constData(), n, ptrs.constData(), nullptr, nullptr, 0) == 1;
+    } else {
+        sent = PQsendQueryParams(pg, sql.constData(), n, nullptr, ptrs.constData(), nullptr, nullptr, 0) == 1;
+    }
+    if (!sent) {
+        m_pipeSendError = pgFailure(pg, nullptr);
+        return;
+    }
+    m_pipeAwaited.append({index, QString()});
+    // To the server now, so that it works on it while the next query is made.
+    if (PQflush(pg) < 0)
+        m_pipeSendError = pgFailure(pg, nullptr);
+}
+
+std::vector<Connection::PipelineResult> Connection::endPipeline()
+{
+    if (!m_inPipeline)
+        throw DbError(QStringLiteral("No pipeline is being sent on this connection"));
+    m_inPipeline = false;
+    pg_conn* pg = pgHandle();
+    const QVector<PipelineQuery> queries = std::exchange(m_pipeQueries, {});
+    const QVector<PipelineAwaited> awaited = std::exchange(m_pipeAwaited, {});
+    QString sendError = std::exchange(m_pipeSendError, {});
+    std::vector<PipelineResult> out(std::size_t(queries.size()));
+    if (!pg)
+        throw DbError(sendError.isEmpty() ? QStringLiteral("The connection was closed during a pipeline") : sendError);
+    const bool synced = PQpipelineSync(pg) == 1;
+    // Every result is read up to the sync, also after a failure, so the connection leaves the
+    // pipeline ready for the next request.
+    for (const PipelineAwaited& a : awaited) {
+        // This query's results up to their end: one, or a row each in single-row mode (which
+        // the connection may still be in from the driver's last query) and a last empty one.
+        std::vector<PGresult*> parts;
+        while (PGresult* r = PQgetResult(pg))
+            parts.push_back(r);
+        if (parts.empty())
+            break;
+        const PGresult* failure = nullptr;
+        for (const PGresult* r : parts) {
+            const ExecStatusType st = PQresultStatus(r);
+            if (st != PGRES_SINGLE_TUPLE && st != PGRES_TUPLES_OK && st != PGRES_COMMAND_OK &&
+                st != PGRES_EMPTY_QUERY && !failure)
+                failure = r;
+        }
+        if (a.query < 0) {
+            // A preparation: kept only when the server made it.
+            if (failure)
+                m_prepared.remove(m_prepared.key(a.prepares));
+        } else {
+            PipelineResult& res = out[std::size_t(a.query)];
+            if (!failure) {
+                res.ran = true;
+                const PGresult* head = parts.front();
+                const int cols = PQnfields(head);
+                QVector<FieldInfo> fields(cols);
+                QVector<unsigned int> oids(cols);
+                for (int c = 0; c < cols; ++c) {
+                    oids[c] = PQftype(head, c);
+                    fields[c].name = QString::fromUtf8(PQfname(head, c));
+                    fields[c].type = pgType(int(oids[c]), QMetaType(QMetaType::QString));
+                    fields[c].definedSize = pgDefinedSize(head, c, oids[c]);
+                }
+                QVector<QVector<QVariant>> rows;
+                for (const PGresult* r : parts) {
+                    if (PQnfields(r) != cols)
+                        continue;
+                    for (int i = 0, n = PQntuples(r); i < n; ++i) {
+                        QVector<QVariant> row(cols);
+                        for (int c = 0; c < cols; ++c)
+                            if (!PQgetisnull(r, i, c))
+                                row[c] = pgDriverValue(PQgetvalue(r, i, c), oids[c]);
+                        rows.append(std::move(row));
+                    }
+                }
+                res.rows = convertedRows(std::move(fields), std::move(rows), QVector<bool>(cols, false));
+            } else if (PQresultStatus(failure) != PGRES_PIPELINE_ABORTED) {
+                res.ran = true;
+                res.error = pgFailure(pg, failure);
+                // A prepared statement that failed to run may be gone from the session: it is
+                // prepared again the next time.
+                if (queries[a.query].prepared)
+                    m_prepared.remove(queries[a.query].sql);
+            }
+        }
+        for (PGresult* r : parts)
+            PQclear(r);
+    }
+    // The sync's own result, then out of the pipeline.
+    if (synced) {
+        while (PGresult* r = PQgetResult(pg)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync)
+                break;
+        }
+    }
+    if (PQexitPipelineMode(pg) != 1) {
+        while (PGresult* r = PQgetResult(pg))
+            PQclear(r);
+        if (PQexitPipelineMode(pg) != 1 && sendError.isEmpty())
+            sendError = pgFailure(pg, nullptr);
+    }
+    if (!sendError.isEmpty() || !synced) {
+        m_prepared.clear();
+        throw DbError(sendError.isEmpty() ? pgFailure(pg, nullptr) : sendError);
+    }
+    return out;
+}
+
 void Connection::Execute(const QString& sql, qint64* recordsAffected)
 {
     requireOpen();
@@ -1191,6 +1434,13 @@ RecordsetPtr Connection::takeRows(QSqlQuery& q, int maxRows)
         throw DbError(errorText(q.lastError()));
     }
 
+    return convertedRows(std::move(fields), std::move(rows), untyped);
+}
+
+RecordsetPtr Connection::convertedRows(QVector<FieldInfo> fields, QVector<QVector<QVariant>> rows,
+                                       const QVector<bool>& untyped)
+{
+    const int n = fields.size();
     QVector<QVector<QString>> exact(n);
     for (int i = 0; i < n; ++i) {
         if (untyped[i])

@@ -22,6 +22,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
@@ -29,6 +30,7 @@
 #include <QVariant>
 #include <QVector>
 #include <memory>
+#include <vector>
 
 class QSqlQuery;
 struct pg_conn;
@@ -199,6 +201,38 @@ public:
     QVector<QStringList> takeScriptRows();
     QVector<QStringList> scriptRows(const QString& sql);
 
+    // PostgreSQL: queries sent to the server one after the other without waiting for each
+    // (libpq's pipeline mode), then their outcomes read in order. A query is one statement; with
+    // `prepared` it is prepared on this connection the first time its text is sent and reused
+    // while the connection stays open, and run with `params` bound to $1, $2 ... (a null text
+    // binds NULL). Each result comes as OpenRecordset gives it (the same columns, types and
+    // values; a statement without rows gives an empty one). The first query that fails carries
+    // the database's message, and the queries after it are not run; the work goes on in one
+    // implicit transaction when none is open, and an open one is left aborted after a failure
+    // (the caller rolls back to its savepoint). DbError when the connection is no open
+    // PostgreSQL one or the pipeline itself fails.
+    struct PipelineQuery
+    {
+        QString sql;
+        QStringList params;
+        bool prepared = false;
+    };
+    struct PipelineResult
+    {
+        bool ran = false;   // the server ran it, well or not
+        RecordsetPtr rows;  // its result when it ran well
+        QString error;      // the database's message when it failed
+    };
+    std::vector<PipelineResult> runPipeline(const QVector<PipelineQuery>& queries);
+    // The same a query at a time, for a caller that makes its queries while the server runs the
+    // ones sent before: beginPipeline(), sendPipelined() for each (it goes to the server at
+    // once), endPipeline() for the outcomes in order. Nothing else may use the connection in
+    // between; endPipeline() must follow whatever happens (it reads everything, and throws
+    // DbError as runPipeline does).
+    void beginPipeline();
+    void sendPipelined(const PipelineQuery& query);
+    std::vector<PipelineResult> endPipeline();
+
     // Closes every connection of the program that is still open. A program calls it on its
     // way out, on every path (the end of main, std::exit), while Qt SQL's own state still
     // exists: a connection closed later, when the holders of the last copies go in the static
@@ -236,6 +270,10 @@ private:
     RecordsetPtr readRecordset(const QString& sql, const QVariantList* params);
     // The next rows of an executed query, at most maxRows (all when negative), as a result set.
     RecordsetPtr takeRows(QSqlQuery& q, int maxRows);
+    // The result set of rows as the driver gave them: each value converted by its column's
+    // type (an untyped column's type taken from its values first), numbers with their exact text.
+    static RecordsetPtr convertedRows(QVector<FieldInfo> fields, QVector<QVector<QVariant>> rows,
+                                      const QVector<bool>& untyped);
     friend class RecordsetStream;
 
     QString m_connStr;
@@ -250,6 +288,21 @@ private:
     // The statement time-out was set inside the open transaction: a rollback undoes it on the
     // server, so it is set again then.
     bool m_timeoutSetInTrans = false;
+    // The statements prepared by runPipeline on the current session: text -> name.
+    QHash<QString, QString> m_prepared;
+    pg_conn* m_preparedOn = nullptr;
+    int m_preparedCount = 0;
+    // The pipeline being sent: what each awaited result answers (the query's index, or -1 for a
+    // preparation with the name it makes), the queries, and the first failure to send.
+    struct PipelineAwaited
+    {
+        int query;
+        QString prepares;
+    };
+    bool m_inPipeline = false;
+    QVector<PipelineAwaited> m_pipeAwaited;
+    QVector<PipelineQuery> m_pipeQueries;
+    QString m_pipeSendError;
     // When the running statement must end (SQLite checks it while it works).
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 };

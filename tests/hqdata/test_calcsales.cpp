@@ -492,6 +492,9 @@ TEST_P(CalcSite, CombinedReadGivesTheStepsRows)
          item("N2", "B", "TEA", "'ni'", "NULL", 30, 2, 0, QString(), day6),
          item("N2", "", "支出-車資", "NULL", "'K2'", -15, 1, -15, QString(), day6),
          item("NX", "A", "牛肉麵", e, "'K1'", 100, 1, 100, QString(), day6),
+         // Texts that the array form of the summary rows must carry as they are.
+         item("N2", "Q", QStringLiteral("a\"b\\c{d},e''f NULL"), e, "'K1'", 10, 1, 10, QString(), day6),
+         item("N2", "Q", QStringLiteral("{\"x\"}"), e, "'K1'", 10, 1, 0, QStringLiteral("r\\\"{,}''"), day6),
          QStringLiteral("INSERT INTO ORDERI (StoreID, RefCheckNo, OPDate, ItemName) VALUES ('S01', 'N2', %1, "
                         "NULL)")
              .arg(day6),
@@ -559,8 +562,10 @@ TEST_P(CalcSite, CombinedReadGivesTheStepsRows)
             const CalcCounters mid = calcCounters();
             ASSERT_TRUE(calc(msg, QStringLiteral("S01"), QString::fromLatin1(day)))
                 << errorLog().toStdString();
-            // The combined read is what ran: far fewer queries than the steps send.
+            // The combined read is what ran: far fewer queries than the steps send; the summary
+            // rows went in as one request.
             EXPECT_LE(calcCounters().storeQueries - mid.storeQueries, 12);
+            EXPECT_EQ(calcCounters().rowRequestsRefused, mid.rowRequestsRefused);
             EXPECT_GT(stepQueries, 30);
             const QStringList combined = dumpDatabase(*hq), combinedOrder = inOrder();
             EXPECT_EQ(combined, steps) << differences(combined, steps).toStdString();
@@ -697,8 +702,11 @@ TEST_P(CalcSite, FailingStepsGiveZeroAndTheRestRuns)
 {
     loadStoreDay();
     exec(store, QStringLiteral("DROP TABLE ORDERH"));
+    // Inside a transaction of the store, as in a load: the refused reads leave it usable.
+    store->BeginTrans();
     QString msg;
     ASSERT_TRUE(calc(msg));
+    EXPECT_NO_THROW(store->CommitTrans());
     // No take-out rows, no POS rows (its order count fails); windows keep the figures set before
     // the failing order count (guests and net sales), the rest 0.
     EXPECT_EQ(count(hq, QStringLiteral("OTHERSUM"), QStringLiteral("ItemGroup = 'TO'")), 0);
@@ -745,7 +753,9 @@ TEST_P(CalcSite, RefusedRowIsReportedAndTheOthersKept)
              QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON OTHERSUM WHEN NEW.ItemName = '折扣' "
                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
     QString msg;
+    const qint64 refused = calcCounters().rowRequestsRefused;
     ASSERT_TRUE(calc(msg)) << errorLog().toStdString();
+    EXPECT_EQ(calcCounters().rowRequestsRefused, refused + (pg() ? 1 : 0));
     EXPECT_EQ(count(hq, QStringLiteral("OTHERSUM")), 16); // 18 less the two 折扣 rows
     EXPECT_EQ(count(hq, QStringLiteral("OTHERSUM"), QStringLiteral("ItemName = '折扣'")), 0);
     ASSERT_EQ(services.rec.boxes.size(), 2);

@@ -163,6 +163,104 @@ TEST(AdoPostgres, FieldTypesAndExactNumbers)
     EXPECT_EQ(rs->exactText(1), QStringLiteral("106.050"));
 }
 
+// Queries sent together give what OpenRecordset gives (names, types, sizes, values and exact
+// numbers), a prepared one is reused and made again on a reopened connection, and a failure
+// stops the queries after it without spoiling the connection or the caller's savepoint.
+TEST(AdoPostgres, PipelinedQueriesGiveWhatOpenRecordsetGives)
+{
+    ZEL_PG_DB(db);
+    auto cnn = openPg(db.adoConnStr());
+    cnn->Execute(QStringLiteral(
+        "CREATE TABLE t (id int4, b bool, s int2, g int8, f4 float4, f8 float8, n numeric(12,3), m money, "
+        "v varchar(20), c char(5), tx text, d date, tm time, ts timestamp, tz timestamptz, by bytea)"));
+    cnn->Execute(QStringLiteral(
+        "INSERT INTO t VALUES (1, true, 12, 9007199254740993, 1.5, 0.1, 106.05, 1234.5, '台北總店', 'ab', "
+        "'a''b\\c', '2024/01/05', '13:07:09', '2024/01/05 13:07:09', '2024-01-05 13:07:09+00', '\\x00ff'), "
+        "(2, false, -3, -1, -2.25, 1e-300, -0.5, -1, '', 'x', '', '1999/12/31', '00:00:00', "
+        "'1999/12/31 23:59:59.5', '1999-12-31 23:59:59+08', ''), (3, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    const QString all = QStringLiteral("SELECT * FROM t ORDER BY id");
+    const QString sums = QStringLiteral("SELECT count(*) AS n, sum(n) AS total, max(v) AS v FROM t");
+    const auto same = [](const Recordset& a, const Recordset& b) {
+        ASSERT_EQ(a.FieldCount(), b.FieldCount());
+        ASSERT_EQ(a.RecordCount(), b.RecordCount());
+        for (int c = 0; c < a.FieldCount(); ++c) {
+            EXPECT_EQ(a.fieldInfo(c).name, b.fieldInfo(c).name);
+            EXPECT_EQ(a.fieldInfo(c).type, b.fieldInfo(c).type) << c;
+            EXPECT_EQ(a.fieldInfo(c).definedSize, b.fieldInfo(c).definedSize) << c;
+        }
+        for (int r = 0; r < a.RecordCount(); ++r)
+            for (int c = 0; c < a.FieldCount(); ++c) {
+                const QVariant& x = a.rows().at(r).at(c);
+                const QVariant& y = b.rows().at(r).at(c);
+                EXPECT_EQ(x.typeId(), y.typeId()) << r << "," << c;
+                EXPECT_EQ(x, y) << r << "," << c;
+                EXPECT_EQ(x.isNull(), y.isNull()) << r << "," << c;
+            }
+    };
+    const auto exactTexts = [](Recordset& rs) {
+        QStringList out;
+        for (rs.MoveFirst(); !rs.EOF_(); rs.MoveNext())
+            for (int c = 0; c < rs.FieldCount(); ++c)
+                out << rs.exactText(c);
+        return out;
+    };
+
+    RecordsetPtr plain = cnn->OpenRecordset(all);
+    RecordsetPtr plainSums = cnn->OpenRecordset(sums);
+    const QString prepared = QStringLiteral("SELECT * FROM t WHERE id >= $1 AND ($2::text IS NULL) ORDER BY id");
+    for (int round = 0; round < 3; ++round) {
+        if (round == 2) {
+            // The session's prepared statements end with it.
+            cnn->Close();
+            cnn->Open();
+        }
+        // The driver's last query just before, as in use.
+        cnn->OpenRecordset(QStringLiteral("SELECT 1"));
+        std::vector<Connection::PipelineResult> r =
+            cnn->runPipeline({{all, {}, false}, {prepared, {QStringLiteral("0"), QString()}, true}, {sums, {}, false}});
+        ASSERT_EQ(r.size(), 3u);
+        for (const Connection::PipelineResult& one : r) {
+            EXPECT_TRUE(one.ran);
+            EXPECT_TRUE(one.error.isEmpty()) << one.error.toStdString();
+            ASSERT_TRUE(one.rows);
+        }
+        same(*plain, *r[0].rows);
+        same(*plain, *r[1].rows);
+        same(*plainSums, *r[2].rows);
+        EXPECT_EQ(exactTexts(*plain), exactTexts(*r[1].rows));
+        EXPECT_EQ(exactTexts(*plainSums), exactTexts(*r[2].rows));
+    }
+
+    // A statement without rows; a failure in the middle.
+    std::vector<Connection::PipelineResult> r = cnn->runPipeline(
+        {{QStringLiteral("UPDATE t SET v = v WHERE id = 1"), {}, false},
+         {QStringLiteral("SELECT nothing FROM t"), {}, false},
+         {all, {}, false}});
+    EXPECT_TRUE(r[0].ran && r[0].rows && r[0].rows->FieldCount() == 0);
+    EXPECT_TRUE(r[1].ran);
+    EXPECT_FALSE(r[1].rows);
+    EXPECT_TRUE(r[1].error.contains(QStringLiteral("nothing"))) << r[1].error.toStdString();
+    EXPECT_FALSE(r[2].ran);
+    EXPECT_EQ(cnn->OpenRecordset(sums)->RecordCount(), 1);
+
+    // Inside a transaction the caller's savepoint takes the failure back.
+    cnn->BeginTrans();
+    cnn->Execute(QStringLiteral("UPDATE t SET v = 'kept' WHERE id = 2"));
+    cnn->Savepoint(QStringLiteral("sp"));
+    r = cnn->runPipeline({{QStringLiteral("UPDATE t SET v = 'gone' WHERE id = 1"), {}, false},
+                          {QStringLiteral("SELECT 1 / 0"), {}, false}});
+    EXPECT_FALSE(r[1].error.isEmpty());
+    cnn->RollbackToSavepoint(QStringLiteral("sp"));
+    cnn->CommitTrans();
+    EXPECT_EQ(scalar(*cnn, QStringLiteral("SELECT string_agg(coalesce(v, '-'), ',' ORDER BY id) FROM t")),
+              QStringLiteral("台北總店,kept,-"));
+
+    // Only on an open PostgreSQL connection.
+    Connection closed;
+    EXPECT_THROW(closed.runPipeline({{sums, {}, false}}), DbError);
+}
+
 TEST(AdoPostgres, CountsTextsAndBoundValues)
 {
     ZEL_PG_DB(db);
