@@ -53,19 +53,6 @@ constexpr int kYieldLines = 256;
     throw Error(QStringLiteral("Input past end of file"), 62);
 }
 
-// Undoes what ran since the savepoint and drops it; false when that cannot be done (no such
-// savepoint).
-bool backToSavepoint(Connection& cnn, const QString& name)
-{
-    try {
-        cnn.RollbackToSavepoint(name);
-        cnn.ReleaseSavepoint(name);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // Runs one statement group that may fail without spoiling the connection's open transaction:
 // inside one it runs under a savepoint that a failure rolls back. The failure is passed on.
 template <typename F> void guarded(Connection& cnn, F&& step)
@@ -77,7 +64,7 @@ template <typename F> void guarded(Connection& cnn, F&& step)
         step();
     } catch (...) {
         if (inTrans)
-            backToSavepoint(cnn, kStepSavepoint);
+            cnn.backToSavepoint(kStepSavepoint);
         throw;
     }
     if (inTrans)
@@ -98,7 +85,7 @@ void guardedStatement(Connection& cnn, const QString& sql)
     } catch (...) {
         // The savepoint was set before the statement failed (a failing SAVEPOINT itself leaves
         // the transaction aborted either way).
-        backToSavepoint(cnn, kStepSavepoint);
+        cnn.backToSavepoint(kStepSavepoint);
         throw;
     }
 }
@@ -266,7 +253,7 @@ void ignoredDeletes(Connection& cnn, const ClearingDeletes& d)
             return;
         } catch (...) {
             deletesRequestDone(cnn, prepared, false);
-            backToSavepoint(cnn, kStepSavepoint);
+            cnn.backToSavepoint(kStepSavepoint);
         }
     }
     deletesOneByOne(cnn, d.statements);
@@ -303,7 +290,7 @@ void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, ClearingDelet
                 continue;
             }
         } catch (...) {
-            backToSavepoint(cnn, kStepSavepoint);
+            cnn.backToSavepoint(kStepSavepoint);
         }
         deletesRequestDone(cnn, prepared[i], false);
         deletesOneByOne(cnn, work[i].second.statements);
@@ -345,10 +332,10 @@ void replaceCustomer(Connection& cnn, const CustReplacement& r)
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         // The insert's savepoint stands only when the delete went through.
-        const bool insertRefused = !r.removed && backToSavepoint(cnn, kStepSavepoint);
+        const bool insertRefused = !r.removed && cnn.backToSavepoint(kStepSavepoint);
         if (!insertRefused) {
             // A failed delete ends the load.
-            backToSavepoint(cnn, kDeleteSavepoint);
+            cnn.backToSavepoint(kDeleteSavepoint);
             std::rethrow_exception(failure);
         }
         WriteLog(QStringLiteral("無法新增客戶: ") + r.custNo + kCrLf + QStringLiteral("原因: ") + kCrLf +
@@ -382,7 +369,7 @@ void replaceCustomerSet(Connection& cnn, const QString& columnList, const CustRe
             cnn.Execute(script);
             return;
         } catch (...) {
-            backToSavepoint(cnn, kBatchSavepoint);
+            cnn.backToSavepoint(kBatchSavepoint);
         }
     }
     for (qsizetype i = 0; i < n; ++i)
@@ -974,7 +961,7 @@ void fmLoadDDFile::WriteTKLog(const QString& action, const QString& tkType, cons
                                remark + ticketLogMark(status, keep ? &kept.value() : nullptr, stored.isEmpty()));
                 cnn.ReleaseSavepoint(kStepSavepoint);
             } catch (...) {
-                backToSavepoint(cnn, kStepSavepoint);
+                cnn.backToSavepoint(kStepSavepoint);
                 throw;
             }
             return;
@@ -1501,7 +1488,7 @@ struct fmLoadDDFile::StoreDayLoad
                             QStringLiteral("; RELEASE SAVEPOINT ") + kBatchSavepoint);
                 done = true;
             } catch (...) {
-                backToSavepoint(cnn, kBatchSavepoint);
+                cnn.backToSavepoint(kBatchSavepoint);
             }
         }
         for (qsizetype i = 0; !done && i < rows.size(); ++i) {
@@ -1645,7 +1632,7 @@ struct fmLoadDDFile::StoreDayLoad
             done = false;
         }
         if (!done) {
-            backToSavepoint(*hq, kBatchSavepoint);
+            hq->backToSavepoint(kBatchSavepoint);
             for (const TicketLine& t : std::as_const(lines)) {
                 lineNo = t.lineNo;
                 recNo = t.recNo;

@@ -1193,11 +1193,7 @@ private:
                 try {
                     m_cnn.Execute(gSQL);
                 } catch (...) {
-                    try {
-                        m_cnn.RollbackToSavepoint(kRowSavepoint);
-                        m_cnn.ReleaseSavepoint(kRowSavepoint);
-                    } catch (...) {
-                    }
+                    m_cnn.backToSavepoint(kRowSavepoint);
                     throw;
                 }
                 m_cnn.ReleaseSavepoint(kRowSavepoint);

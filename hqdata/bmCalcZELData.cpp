@@ -143,12 +143,8 @@ template <typename F> auto underSavepoint(Connection& cnn, const QString& name, 
             return r;
         }
     } catch (...) {
-        try {
-            cnn.RollbackToSavepoint(name);
-            cnn.ReleaseSavepoint(name);
+        if (cnn.backToSavepoint(name))
             calcCounters().hqStatements += 2;
-        } catch (...) {
-        }
         throw;
     }
 }
@@ -218,22 +214,16 @@ std::vector<RecordsetPtr> readTogether(Connection& cnn, const QString& savepoint
     }
     bool failed = false;
     for (qsizetype i = 0; i < queries.size() && !failed; ++i) {
-        for (int k = i == 0 ? 0 : last[i - 1] + 1; k < at[i]; ++k)
-            failed = failed || !results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty();
-        for (int k = at[i] + 1; k <= last[i]; ++k)
-            failed = failed || !results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty();
+        // The statements around the query (savepoint, settings, their undoing) went well too.
+        for (int k = i == 0 ? 0 : last[i - 1] + 1; k <= last[i]; ++k)
+            failed = failed || (k != at[i] && (!results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty()));
         Connection::PipelineResult& r = results[std::size_t(at[i])];
         failed = failed || !r.rows;
         if (!failed)
             out[std::size_t(i)] = std::move(r.rows);
     }
-    if (failed && guarded) {
-        try {
-            cnn.RollbackToSavepoint(savepoint);
-            cnn.ReleaseSavepoint(savepoint);
-        } catch (...) {
-        }
-    }
+    if (failed && guarded)
+        cnn.backToSavepoint(savepoint);
     return out;
 }
 
@@ -298,12 +288,8 @@ void execHqGuarded(const QString& savepoint, const QString& sql)
         cnn.scriptRows(QStringLiteral("SAVEPOINT ") + savepoint + QStringLiteral(" ; ") + sql +
                        QStringLiteral(" ; RELEASE SAVEPOINT ") + savepoint);
     } catch (...) {
-        try {
-            cnn.RollbackToSavepoint(savepoint);
-            cnn.ReleaseSavepoint(savepoint);
+        if (cnn.backToSavepoint(savepoint))
             calcCounters().hqStatements += 2;
-        } catch (...) {
-        }
         throw;
     }
 }
@@ -702,12 +688,8 @@ bool writeAllAtOnce(const Record& dsales)
     if (!ok) {
         if (rendered)
             ++calcCounters().rowRequestsRefused;
-        try {
-            cnn.RollbackToSavepoint(sp);
-            cnn.ReleaseSavepoint(sp);
+        if (cnn.backToSavepoint(sp))
             calcCounters().hqStatements += 2;
-        } catch (...) {
-        }
         return false;
     }
     for (QVector<Record>& rows : pending().rows)
@@ -1709,8 +1691,7 @@ public:
             if (m_own) {
                 m_cnn.RollbackTrans();
             } else {
-                m_cnn.RollbackToSavepoint(QStringLiteral("calc_sales"));
-                m_cnn.ReleaseSavepoint(QStringLiteral("calc_sales"));
+                m_cnn.backToSavepoint(QStringLiteral("calc_sales"));
             }
         } catch (...) {
         }

@@ -1665,6 +1665,17 @@ void Connection::RollbackToSavepoint(const QString& name)
         applyCommandTimeout();
 }
 
+bool Connection::backToSavepoint(const QString& name) noexcept
+{
+    try {
+        RollbackToSavepoint(name);
+        ReleaseSavepoint(name);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 int pgAdoType(int oid)
 {
     return pgType(oid, QMetaType());

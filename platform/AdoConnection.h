@@ -183,6 +183,9 @@ public:
     void Savepoint(const QString& name);
     void ReleaseSavepoint(const QString& name);
     void RollbackToSavepoint(const QString& name);
+    // Undoes what ran since the savepoint and drops it; false when that cannot be done (no such
+    // savepoint, or the connection failed). Throws nothing: for the failure paths.
+    bool backToSavepoint(const QString& name) noexcept;
 
     // True when the table exists on this connection (from the catalogue, never a failing query).
     bool tableExists(const QString& table);

@@ -227,9 +227,10 @@ TEST_F(DDFileGenTest, TicketsNumberedByTheDayAreTheDaysOwn)
         for (const QStringList& r : tki.rows) {
             out.insert(r.value(0));
             // tickets sold here today lie in the day's batch
-            if (r.value(0).startsWith(QLatin1String("'G")))
+            if (r.value(0).startsWith(QLatin1String("'G"))) {
                 EXPECT_TRUE(r.value(0) >= tkh.rows.value(0).value(4) && r.value(0) <= tkh.rows.value(0).value(5))
                     << r.value(0).toStdString();
+            }
         }
         EXPECT_EQ(out.size(), 8);
         return out;
