@@ -379,6 +379,20 @@ bool copyIn(PGconn* c, const QString& table, const CopyTable& t, QString& error)
     return ok;
 }
 
+// The processor time of a connection's server process so far, for telling where the time goes.
+double serverSeconds(PGconn* c)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(PQbackendPID(c)));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray st = f.readAll();
+    const QList<QByteArray> parts = st.mid(st.lastIndexOf(')') + 2).split(' ');
+    return (parts.value(11).toDouble() + parts.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
+}
+
+// The server processes' processor time of the last reference run (headquarters, store).
+double gReferenceServerCpu[2] = {0, 0};
+
 // COPY of every row of the night into "ref_" copies of the tables, both databases at once; the
 // seconds from the start to the end of the slower one, or a negative number after a failure.
 double referenceRun(const QString& hqInfo, const QString& storeInfo, const Night& night)
@@ -408,6 +422,7 @@ double referenceRun(const QString& hqInfo, const QString& storeInfo, const Night
     }
     QElapsedTimer t;
     t.start();
+    double cpu0[2] = {serverSeconds(sides[0].c), serverSeconds(sides[1].c)};
     const auto copyAll = [](Side* s) {
         PQclear(PQexec(s->c, "BEGIN"));
         for (auto it = s->tables->cbegin(); s->ok && it != s->tables->cend(); ++it)
@@ -420,6 +435,8 @@ double referenceRun(const QString& hqInfo, const QString& storeInfo, const Night
         other.join();
     }
     const double secs = t.nsecsElapsed() / 1e9;
+    for (int i = 0; i < 2; ++i)
+        gReferenceServerCpu[i] = serverSeconds(sides[i].c) - cpu0[i];
     bool ok = true;
     for (Side& s : sides) {
         QString script = QStringLiteral("SET client_min_messages = warning;");
@@ -503,16 +520,7 @@ LoaderResult loaderRun(const QString& in, const ConnectionPtr& hq, const Connect
     LoaderResult r;
     // The processor time of the two server processes of the connections, for telling where the
     // time goes.
-    const auto backendSeconds = [](Connection& c) {
-        if (!c.pgHandle())
-            return 0.0;
-        QFile f(QStringLiteral("/proc/%1/stat").arg(PQbackendPID(c.pgHandle())));
-        if (!f.open(QIODevice::ReadOnly))
-            return 0.0;
-        const QByteArray st = f.readAll();
-        const QList<QByteArray> parts = st.mid(st.lastIndexOf(')') + 2).split(' ');
-        return (parts.value(11).toDouble() + parts.value(12).toDouble()) / double(sysconf(_SC_CLK_TCK));
-    };
+    const auto backendSeconds = [](Connection& c) { return c.pgHandle() ? serverSeconds(c.pgHandle()) : 0.0; };
     const double hqCpu0 = backendSeconds(*hq), storeCpu0 = backendSeconds(*store);
     fmLoadDDFile form;
     // The files of one run: each database's catalogue read once, as a load run does.
@@ -694,6 +702,8 @@ int plainMode(const QString& hqAdo, const QString& storeAdo, const QString& trac
         "  COPY FROM STDIN of the same rows, both databases side by side: %.2f s (median of %s), %.0f "
         "lines/s\n",
         ref, qPrintable(runsText(rounds.reference)), double(allLines) / ref);
+    std::printf("    last round: processor time of its server processes %.2f s (hq) and %.2f s (store)\n",
+                gReferenceServerCpu[0], gReferenceServerCpu[1]);
     std::printf("  loader / COPY rate: %.2f\n", ref / l);
     return 0;
 }

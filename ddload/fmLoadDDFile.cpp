@@ -1112,6 +1112,17 @@ struct fmLoadDDFile::StoreDayLoad
             storeGather->complete();
     }
 
+    // The headquarters' gathered statements sent on their way (its COPY on the way settled
+    // first), while the current section has no rows of its own for it (the ticket lines, which
+    // merge apart): its next use of the connection takes their outcome.
+    void sendHqGathered()
+    {
+        if ((hqBatch && hqBatch->hasRows()) || !hqGather)
+            return;
+        settle(hqSent);
+        hqGather->send();
+    }
+
     // Everything of both databases in; what is still gathered goes to both servers together.
     void settleAll()
     {
@@ -1265,7 +1276,7 @@ struct fmLoadDDFile::StoreDayLoad
             toStore = false;
         // The store has nothing of this section (the headquarters' tickets at a file's end): what
         // is gathered for it goes now, and the store works on it meanwhile.
-        if (!toStore && storeGather && !storeGather->isEmpty()) {
+        if (!toStore && storeGather && storeGather->hasUnsent()) {
             settle(storeSent);
             storeGather->send();
         }
@@ -2030,6 +2041,10 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         // found otherwise.
         if (!oneDb && !load.storeBatch && store.pgHandle()) {
             const QString before = gSQL;
+            // What is gathered for the headquarters goes out first, so that it runs while the
+            // store takes its last rows instead of after them (a refusal there is the
+            // headquarters' own, found where it is found otherwise).
+            load.sendHqGathered();
             try {
                 // Its last COPY and what is gathered for it (sent when the tickets began).
                 load.settleStore();

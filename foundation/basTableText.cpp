@@ -933,6 +933,10 @@ constexpr int kOnTheWayLines = 400;
 constexpr int kCopyLines = 20000;
 // COPY text handed to libpq at a time.
 constexpr qsizetype kCopyChunk = 16384;
+// A COPY's first pieces of text after its first rows: small and doubling up to kCopyChunk, so that
+// the server, which has only the first rows, is not left waiting while the client reads a whole
+// chunk's worth.
+constexpr qsizetype kFirstCopyChunk = 1024;
 // Rows that a batch with a gather holds before it opens a COPY: up to this many go into the
 // gathered request as one INSERT.
 constexpr int kGatherLines = 32;
@@ -1079,6 +1083,7 @@ public:
 
     void add(int lineNo, SqlValueList&& values)
     {
+        m_added = true;
         if (streaming()) {
             addStreaming(PendingRow{lineNo, std::move(values)});
             return;
@@ -1208,6 +1213,7 @@ private:
 
 public:
     int failedLine() const { return m_failedLine; }
+    bool added() const { return m_added; }
 
 private:
     // ---- PostgreSQL: COPY, falling back to the statements of the lines ----
@@ -1634,12 +1640,15 @@ private:
             m_copyRows.append(std::move(row));
         }
         m_rows.clear();
-        if (first) {
+        if (first)
+            m_chunkLimit = kFirstCopyChunk;
+        if (first || m_chunk.size() >= m_chunkLimit) {
+            const bool early = first || m_chunkLimit < kCopyChunk;
             putChunk();
-            if (!m_putFailed)
+            if (early && !m_putFailed)
                 PQflush(m_pg);
-        } else if (m_chunk.size() >= kCopyChunk) {
-            putChunk();
+            if (!first)
+                m_chunkLimit = qMin(2 * m_chunkLimit, kCopyChunk);
         }
     }
 
@@ -2030,6 +2039,8 @@ private:
     bool m_putFailed = false;
     QVector<PendingRow> m_copyRows;
     QString m_chunk;
+    qsizetype m_chunkLimit = kCopyChunk;
+    bool m_added = false; // a row was ever added
     int m_lead = 0;
 
 public:
@@ -2061,6 +2072,11 @@ void StatementGather::add(const QString& sql, std::function<void(int&)> plain)
 bool StatementGather::isEmpty() const
 {
     return m_sql.isEmpty() && !m_sent;
+}
+
+bool StatementGather::hasUnsent() const
+{
+    return !m_sql.isEmpty();
 }
 
 QString StatementGather::take(int& results)
@@ -2181,6 +2197,11 @@ bool TableTextBatch::addSends() const
 int TableTextBatch::failedLine() const
 {
     return d->loader.failedLine();
+}
+
+bool TableTextBatch::hasRows() const
+{
+    return d->loader.added();
 }
 
 void TableTextBatch::setStreaming(bool on)

@@ -196,6 +196,8 @@ public:
     void finish();
     bool addSends() const;
     int failedLine() const;
+    // A row was added (whatever became of it since).
+    bool hasRows() const;
     // With failFast on PostgreSQL the rows stream: a COPY opens at the first row and each row is
     // put as it is added (libpq hands the server every few kilobytes), so the server takes them
     // while the caller reads on; the COPY ends at send() (left on its way), finish(), a row that
@@ -232,6 +234,8 @@ public:
     void add(const QString& sql, std::function<void(int& failedLine)> plain);
     // Nothing gathered, nothing on its way.
     bool isEmpty() const;
+    // Statements gathered that are not on their way yet.
+    bool hasUnsent() const;
     // A request sent before is finished first.
     void send();
     void finish();

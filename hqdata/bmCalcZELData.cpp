@@ -876,6 +876,8 @@ struct WindowsAhead
     QString dayKey;
     QString daySql;
     QVector<DayPart> dayParts;
+    // The parts of daySql read from rows of another of its parts (filed when daySql was made).
+    QVector<std::pair<DayPart, std::pair<DayPart, QString>>> dayDerived;
 };
 
 WindowsAhead& windowsAhead()
@@ -1422,7 +1424,9 @@ void readDay(const QString& d, const QStringList& w)
     QVector<DayPart> parts;
     const WindowsAhead& ahead = windowsAhead();
     if (!ahead.daySql.isEmpty() && ahead.dayKey == d + QChar(0) + w.join(QChar(0))) {
-        // Made already for the reads ahead (its parts' column names are filed).
+        // Made already for the reads ahead (its parts' column names are filed, the parts read
+        // from another part's rows kept with it).
+        dayRead().derived = ahead.dayDerived;
         readDayParts(0, ahead.daySql, ahead.dayParts);
         return;
     }
@@ -1526,10 +1530,15 @@ void readAhead(const QString& d, const QStringList& w)
     if (cnn.transactionDepth() > 0 && d.size() > 2 && d.startsWith(QLatin1Char('\'')) &&
         d.endsWith(QLatin1Char('\''))) {
         WindowsAhead& ahead = windowsAhead();
+        // Making the statement files its derived parts in the day's read, which the
+        // aggregation's own scope starts afresh: they are kept with the statement.
+        const auto derived = dayRead().derived;
         ahead.daySql = daySql(d, w, ahead.dayParts);
+        ahead.dayDerived = dayRead().derived.mid(derived.size());
         ahead.dayKey = d + QChar(0) + w.join(QChar(0));
         QVector<DayPart> parts;
         add(ahead.daySql, {daySql(QStringLiteral("$1"), w, parts), {sqlTextContent(d)}, true});
+        dayRead().derived = derived;
         withSettings << true;
     }
     plain(dayClosingSql(d));

@@ -995,7 +995,16 @@ TEST_P(DDLoad, AFailureWhileTheStoreClosesAheadOfTheTicketsIsReportedAsEver)
          "_ERR> Line: 4, Rec: 2"},
         {"the headquarters refuses a ticket", bills(goodBill) + tickets + QStringList{QStringLiteral("'6','GIFT','001','no date',,,''")},
          "_ERR> Line: 7, Rec: 1"},
+        // Gathered for the headquarters alone and sent while the store takes its last rows.
+        {"the headquarters refuses a row of a small section",
+         bills(goodBill) +
+             QStringList{QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID,OPDate,UserID"),
+                         QStringLiteral("'001',#2024/03/01#,'E1'"), QStringLiteral("'001',#2024/03/01#,'E999'")} +
+             tickets + QStringList{goodTicket},
+         "_ERR> Line: 8, Rec: 2"},
     };
+    // The headquarters' attendance table takes shorter user IDs than the store's.
+    hq->Execute(QStringLiteral("ALTER TABLE PUNCHCARD ALTER COLUMN UserID TYPE varchar(3)"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(gErrFile);
@@ -1005,6 +1014,7 @@ TEST_P(DDLoad, AFailureWhileTheStoreClosesAheadOfTheTicketsIsReportedAsEver)
         EXPECT_TRUE(errorLog().contains(QLatin1String(c.where))) << errorLog().toStdString();
         EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 0);
         EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
+        EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 0);
         EXPECT_EQ(snapshot().last(), opDate);
     }
     QFile::remove(gErrFile);

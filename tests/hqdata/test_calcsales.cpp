@@ -840,6 +840,37 @@ TEST_P(CalcSite, StoreReadLeavesTheStoreConnectionAsItWas)
         }
 }
 
+// Inside the load's store transaction the combined statement goes to the store ahead of the
+// steps, with the day's other reads: it serves every part it holds, the kinds of payment (read
+// from the rows of its bill groups) too, and the summary rows are those of a read outside a
+// transaction.
+TEST_P(CalcSite, CombinedReadSentAheadServesEveryPart)
+{
+    if (!pg())
+        GTEST_SKIP() << "reads sent ahead on PostgreSQL stores";
+    loadStoreDay();
+    // The summary rows (each run raises the headquarters bills by the day's deductions again).
+    const auto summaries = [&] {
+        QStringList out = dumpDatabase(*hq);
+        out.removeIf([](const QString& l) { return l.startsWith(QLatin1String("ocheck|")); });
+        return out;
+    };
+    QString msg;
+    ASSERT_TRUE(calc(msg)) << errorLog().toStdString();
+    const QStringList outside = summaries();
+    QStringList sent;
+    store->BeginTrans();
+    calcCounters().storeQueryLog = &sent;
+    const bool calculated = calc(msg);
+    calcCounters().storeQueryLog = nullptr;
+    store->CommitTrans();
+    ASSERT_TRUE(calculated) << errorLog().toStdString();
+    EXPECT_TRUE(sent.filter(QStringLiteral("count(checkno) as sumQty")).isEmpty())
+        << sent.join(QLatin1Char('\n')).toStdString();
+    const QStringList inside = summaries();
+    EXPECT_EQ(inside, outside) << differences(inside, outside).toStdString();
+}
+
 // The statements sent per store-day do not depend on the number of bill lines.
 TEST_P(CalcSite, StatementsDoNotGrowWithBillLines)
 {
