@@ -174,7 +174,11 @@ const QStringList& dayStatementSettings()
 {
     static const QStringList settings{
         QStringLiteral("SELECT set_config('jit', 'off', true) WHERE current_setting('jit', true) IS NOT NULL"),
-        QStringLiteral("SELECT set_config('work_mem', '64MB', true)")};
+        QStringLiteral("SELECT set_config('work_mem', '64MB', true)"),
+        // Prepared once per store connection, it is planned once too: the day is its parameter,
+        // and every day of a store is alike to the planner (a custom plan took a small day
+        // longer to plan than to run).
+        QStringLiteral("SELECT set_config('plan_cache_mode', 'force_generic_plan', true)")};
     return settings;
 }
 

@@ -813,7 +813,8 @@ TEST_P(CalcSite, StoreReadLeavesTheStoreConnectionAsItWas)
     loadStoreDay();
     exec(store, QStringLiteral("SET work_mem = '5MB'"));
     const auto settings = [&] {
-        return rows(store, QStringLiteral("SELECT current_setting('work_mem'), current_setting('jit')"));
+        return rows(store, QStringLiteral("SELECT current_setting('work_mem'), current_setting('jit'), "
+                                          "current_setting('plan_cache_mode')"));
     };
     const Rows before = settings();
     for (const bool inTransaction : {false, true})
