@@ -65,7 +65,8 @@ public:
     // inside the load's transactions. A failure leaves both databases as they were and is
     // reported as "LoadDDfile_<file>_ERR> Line: n, Rec: m". The date quote is kept.
     bool LoadStoreDDfile(const QString& filePath, const QString& storeID, const QString& dateText,
-                         const std::function<void()>& whileOpen = {});
+                         const std::function<void()>& whileOpen = {},
+                         const std::function<void()>& whileStoreCloses = {});
     // Deletes the store-day from both databases as the daily load's day clearing does; false,
     // deleting nothing, when the date is no date. The date quote is kept.
     bool ClearStoreTxnData(const QString& storeID, const QVariant& date);

@@ -77,10 +77,11 @@ bool fmDataBackup::LoadMenu(const QString& filePath, const QString& storeID, Con
 }
 
 bool fmDataBackup::LoadStoreDDfile(const QString& filePath, const QString& storeID, const QString& dateText,
-                                   const std::function<void()>& whileOpen)
+                                   const std::function<void()>& whileOpen,
+                                   const std::function<void()>& whileStoreCloses)
 {
     const KeptDateQuote kept;
-    return loader().LoadStoreDDfileInPlace(filePath, storeID, dateText, whileOpen);
+    return loader().LoadStoreDDfileInPlace(filePath, storeID, dateText, whileOpen, whileStoreCloses);
 }
 
 bool fmDataBackup::ClearStoreTxnData(const QString& storeID, const QVariant& date)
@@ -156,7 +157,13 @@ void fmDataBackup::cmdRestoreData_Click(int Index)
                         };
                         // A name without a date loads nothing: no day to clear, to aggregate or
                         // to set as the store's operating date.
-                        if (date.isEmpty() || !LoadStoreDDfile(path, storeID, date, aggregate)) {
+                        // The aggregation's store reads go to the store as soon as it has the
+                        // day, while the headquarters finishes the load.
+                        const auto storeCloses = [&] {
+                            if (gZELMode)
+                                StartCalcSalesReads(storeID, date, gCnn, gStoreCnn);
+                        };
+                        if (date.isEmpty() || !LoadStoreDDfile(path, storeID, date, aggregate, storeCloses)) {
                             error = QStringLiteral("轉入失敗");
                             WriteAPLog(QStringLiteral("DD檔轉入"), storeID,
                                        (date.isEmpty() ? dateAddSep(name.mid(2, 8)) : date) + error);

@@ -8,6 +8,7 @@
 #include "foundation/basBase.h"
 #include "foundation/basComDlg.h"
 #include "foundation/basTableText.h"
+#include "hqdata/bmCalcZELData.h"
 #include "hqdata/bmZELIO.h"
 #include "hqdata/fdMATORDER.h"
 #include "hqdata/fdZEL.h"
@@ -1980,13 +1981,15 @@ bool startsWithByteOrderMark(const QString& path)
 } // namespace
 
 bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID,
-                                   const QString& pvTxnDate, const std::function<void()>& whileOpen)
+                                   const QString& pvTxnDate, const std::function<void()>& whileOpen,
+                                   const std::function<void()>& whileStoreCloses)
 {
     QString claimed;
     if (!ReNameFile(pvFileName, claimed))
         return false;
     const bool result = loadStoreDayFile(claimed, pvFileName, pvStoreID, pvTxnDate,
-                                         DBDateDisp(QDateTime::currentDateTime()), whileOpen, OnError::Log);
+                                         DBDateDisp(QDateTime::currentDateTime()), whileOpen, OnError::Log,
+                                         whileStoreCloses);
     if (result && CustType == QLatin1String("VOLM"))
         ExportToVOLM(pvStoreID, toDateValue(pvTxnDate).toString(QStringLiteral("yyyy/MM/dd")));
     MoveFileToLogDir(pvStoreID, claimed, result);
@@ -1994,14 +1997,16 @@ bool fmLoadDDFile::LoadStoreDDfile(const QString& pvFileName, const QString& pvS
 }
 
 bool fmLoadDDFile::LoadStoreDDfileInPlace(const QString& path, const QString& storeID, const QString& txnDate,
-                                          const std::function<void()>& whileOpen)
+                                          const std::function<void()>& whileOpen,
+                                          const std::function<void()>& whileStoreCloses)
 {
-    return loadStoreDayFile(path, path, storeID, txnDate, txnDate, whileOpen, OnError::Report);
+    return loadStoreDayFile(path, path, storeID, txnDate, txnDate, whileOpen, OnError::Report, whileStoreCloses);
 }
 
 bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFileName, const QString& pvStoreID,
                                     const QString& pvTxnDate, const QString& opDate,
-                                    const std::function<void()>& whileOpen, OnError onError)
+                                    const std::function<void()>& whileOpen, OnError onError,
+                                    const std::function<void()>& whileStoreCloses)
 {
     bool result = false;
     AnsiLineReader reader;
@@ -2012,6 +2017,9 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
     // taken, or the refusal of the store's last batch, kept (with its statement) for where it
     // would be found otherwise.
     bool closingSent = false;
+    // The closing done ahead of the headquarters' last work, and the store's reads sent then
+    // (whileStoreCloses), which the store connection carries until they are taken or dropped.
+    bool closed = false, storeReadsSent = false;
     std::exception_ptr storeRefusal;
     QString refusalSql;
     try {
@@ -2053,8 +2061,26 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
                 refusalSql = gSQL;
             }
             gSQL = before;
-            if (!storeRefusal)
+            if (!storeRefusal && whileStoreCloses) {
+                // The closing now, and what follows the load on the store sent for it to work on
+                // while the headquarters finishes (a failed closing is reported where it is
+                // found otherwise, after the headquarters' work).
+                try {
+                    gSQL = closing;
+                    store.Execute(closing);
+                    closed = true;
+                } catch (...) {
+                    storeRefusal = std::current_exception();
+                    refusalSql = closing;
+                }
+                gSQL = before;
+                if (closed) {
+                    storeReadsSent = true;
+                    whileStoreCloses();
+                }
+            } else if (!storeRefusal) {
                 closingSent = runStep(OnError::Ignore, QString(), [&] { store.sendScript(closing); });
+            }
         }
         load.endSection();
         load.settleHq();
@@ -2067,13 +2093,17 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         if (closingSent) {
             closingSent = false;
             store.takeScriptRows();
-        } else {
+        } else if (!closed) {
             store.Execute(gSQL);
         }
         // What the caller books with the load (the audit rows, the aggregation) is committed
         // with it or not at all.
         if (whileOpen)
             whileOpen();
+        if (storeReadsSent) {
+            storeReadsSent = false;
+            DropCalcSalesReads();
+        }
         // The store first: when the headquarters commit fails, the file comes back and its next
         // load clears the store's day again.
         store.CommitTrans();
@@ -2084,6 +2114,9 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         }
         result = true;
     } catch (...) {
+        // Reads sent to the store ahead go first: the store connection is free again.
+        if (storeReadsSent)
+            DropCalcSalesReads();
         // A batch still on its way may have been refused before the failure found here: that
         // refusal is the one reported. A row refused by a batch names its own line.
         std::exception_ptr earlier;

@@ -97,19 +97,24 @@ public:
     // Claims the transaction file, clears the store-day and loads every section of a store
     // transaction table (DDTxnTable) into the databases that hold its table, then sets the
     // store's OPDATE and runs whileOpen (the load run's audit rows and aggregation); all in one
-    // transaction per database, committed only after whileOpen (store committed first). A
+    // transaction per database, committed only after whileOpen (store committed first).
+    // whileStoreCloses runs once the store has every row and its OPDATE, while the headquarters
+    // finishes (the aggregation's store reads sent ahead, StartCalcSalesReads: the loader drops
+    // what whileOpen did not take before the store commits or rolls back). A
     // failure leaves both databases as they were, logs "LoadDDfile_<file>_ERR> Line: n, Rec: m"
     // and returns the file to the exchange folder. A file is refused as damaged when it begins
     // with a byte-order mark, has no section line, a section name that is no plain name, or a
     // line that does not decode in the code page.
     bool LoadStoreDDfile(const QString& pvFileName, const QString& pvStoreID, const QString& pvTxnDate,
-                         const std::function<void()>& whileOpen = {});
+                         const std::function<void()>& whileOpen = {},
+                         const std::function<void()>& whileStoreCloses = {});
     // The same load of a file where it lies, for a restore of a store-day from a backup folder:
     // no claim, no filing and no sales transfer; the store's OPDATE takes the store-day's date
     // text. gStoreCnn must be open on the store. A failure is reported through ErrorReport
     // ("LoadDDfile_<file>_ERR> Line: n, Rec: m") and leaves both databases as they were.
     bool LoadStoreDDfileInPlace(const QString& path, const QString& storeID, const QString& txnDate,
-                                const std::function<void()>& whileOpen = {});
+                                const std::function<void()>& whileOpen = {},
+                                const std::function<void()>& whileStoreCloses = {});
     // Deletes the store-day from both databases, every failed delete ignored (under a savepoint
     // when a transaction is open); false, deleting nothing, when the date is no date. The rows
     // of the store-day are those dated on its day (for VCardLog the day of TxnDate), but the
@@ -331,7 +336,7 @@ private:
     // opDate; a failure goes to the error log or to the error report.
     bool loadStoreDayFile(const QString& path, const QString& pvFileName, const QString& pvStoreID,
                           const QString& pvTxnDate, const QString& opDate, const std::function<void()>& whileOpen,
-                          OnError onError);
+                          OnError onError, const std::function<void()>& whileStoreCloses = {});
     // Set by ReNameFile: the file was gone (claimed or filed by another workstation).
     bool m_claimGone = false;
     // The statuses of the ticket audit rows that the file's earlier load wrote (action and

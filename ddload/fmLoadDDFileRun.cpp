@@ -181,7 +181,13 @@ QString fmLoadDDFile::loadStoreDay(const QString& storeID, const QString& name, 
         WriteAPLog(QStringLiteral("轉入總部"), storeID, gMsg);
         sys().processEvents();
     };
-    if (!LoadStoreDDfile(path, storeID, opDate, aggregate)) {
+    // The aggregation's store reads go to the store as soon as it has the day, while the
+    // headquarters finishes the load.
+    const auto storeCloses = [&] {
+        if (gZELMode)
+            StartCalcSalesReads(storeID, opDate, gCnn, gStoreCnn);
+    };
+    if (!LoadStoreDDfile(path, storeID, opDate, aggregate, storeCloses)) {
         if (claimFoundFileGone())
             return kGone;
         gMsg = QStringLiteral("交易檔名:") + path;

@@ -11,6 +11,7 @@
 #include "platform/SystemServices.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QStringList>
 #include <QVector>
 #include <algorithm>
@@ -163,11 +164,6 @@ Connection& hqCnn()
     return *ctx().hqCnn;
 }
 
-// On PostgreSQL, queries sent to the server together, each under the savepoint when a
-// transaction is open (savepoint, query and release going out as one request): the results up
-// to the first query that failed, whose savepoint is rolled back (the transaction goes on). The
-// queries from the failed one on give null. Nothing is thrown: a query without result is run
-// again the plain way by its caller, which reports its failure as ever.
 // The combined statement's settings for its own planning and running (see openDayStatement),
 // local to the transaction or savepoint they are made in.
 const QStringList& dayStatementSettings()
@@ -182,53 +178,102 @@ const QStringList& dayStatementSettings()
     return settings;
 }
 
-// Inside a transaction a query marked in `withSettings` runs with the combined statement's
-// settings, under a savepoint of its own that is rolled back after it (the settings end there).
-std::vector<RecordsetPtr> readTogether(Connection& cnn, const QString& savepoint,
-                                       const QVector<Connection::PipelineQuery>& queries,
-                                       const QVector<bool>& withSettings = {})
+// Queries sent together and not yet read (sendTogether, then takeTogether).
+struct TogetherSent
 {
-    std::vector<RecordsetPtr> out(std::size_t(queries.size()));
+    Connection* cnn = nullptr;
+    QString savepoint;
+    bool guarded = false, sent = false;
+    qsizetype count = 0;
+    QVector<int> at;   // index in the pipeline of each query
+    QVector<int> last; // index in the pipeline of the last statement that goes with it
+};
+
+// On PostgreSQL, queries sent to the server together, each under the savepoint when a
+// transaction is open (savepoint, query and release going out as one request). Inside a
+// transaction a query marked in `withSettings` runs with the combined statement's settings,
+// under a savepoint of its own that is rolled back after it (the settings end there). The
+// queries go to the server at once; nothing else may use the connection until takeTogether.
+TogetherSent sendTogether(Connection& cnn, const QString& savepoint, const QVector<Connection::PipelineQuery>& queries,
+                          const QVector<bool>& withSettings = {})
+{
+    TogetherSent t;
+    t.cnn = &cnn;
+    t.savepoint = savepoint;
+    t.count = queries.size();
     if (cnn.kind() != DbKind::PostgreSQL || !cnn.pgHandle() || queries.isEmpty())
-        return out;
-    const bool guarded = cnn.transactionDepth() > 0;
+        return t;
+    t.guarded = cnn.transactionDepth() > 0;
     QVector<Connection::PipelineQuery> sent;
-    QVector<int> at;   // index in sent of each query
-    QVector<int> last; // index in sent of the last statement that goes with it
     for (qsizetype i = 0; i < queries.size(); ++i) {
-        const bool settings = guarded && withSettings.value(i);
-        if (guarded)
+        const bool settings = t.guarded && withSettings.value(i);
+        if (t.guarded)
             sent.append({QStringLiteral("SAVEPOINT ") + savepoint, {}, false});
         if (settings)
             for (const QString& sql : dayStatementSettings())
                 sent.append({sql, {}, false});
-        at.append(int(sent.size()));
+        t.at.append(int(sent.size()));
         sent.append(queries[i]);
         if (settings)
             sent.append({QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint, {}, false});
-        if (guarded)
+        if (t.guarded)
             sent.append({QStringLiteral("RELEASE SAVEPOINT ") + savepoint, {}, false});
-        last.append(int(sent.size()) - 1);
+        t.last.append(int(sent.size()) - 1);
     }
+    try {
+        cnn.beginPipeline();
+    } catch (...) {
+        return t;
+    }
+    t.sent = true;
+    try {
+        for (const Connection::PipelineQuery& q : std::as_const(sent))
+            cnn.sendPipelined(q);
+    } catch (...) {
+    }
+    return t;
+}
+
+// The results of queries sent together up to the first query that failed, whose savepoint is
+// rolled back (the transaction goes on); null from the failed one on.
+std::vector<RecordsetPtr> takeTogether(TogetherSent& t)
+{
+    std::vector<RecordsetPtr> out(std::size_t(t.count));
+    if (!t.sent)
+        return out;
+    t.sent = false;
+    Connection& cnn = *t.cnn;
     std::vector<Connection::PipelineResult> results;
     try {
-        results = cnn.runPipeline(sent);
+        results = cnn.endPipeline();
     } catch (...) {
         return out;
     }
     bool failed = false;
-    for (qsizetype i = 0; i < queries.size() && !failed; ++i) {
+    for (qsizetype i = 0; i < t.count && !failed; ++i) {
         // The statements around the query (savepoint, settings, their undoing) went well too.
-        for (int k = i == 0 ? 0 : last[i - 1] + 1; k <= last[i]; ++k)
-            failed = failed || (k != at[i] && (!results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty()));
-        Connection::PipelineResult& r = results[std::size_t(at[i])];
+        for (int k = i == 0 ? 0 : t.last[i - 1] + 1; k <= t.last[i]; ++k)
+            failed = failed ||
+                     (k != t.at[i] && (!results[std::size_t(k)].ran || !results[std::size_t(k)].error.isEmpty()));
+        Connection::PipelineResult& r = results[std::size_t(t.at[i])];
         failed = failed || !r.rows;
         if (!failed)
             out[std::size_t(i)] = std::move(r.rows);
     }
-    if (failed && guarded)
-        cnn.backToSavepoint(savepoint);
+    if (failed && t.guarded)
+        cnn.backToSavepoint(t.savepoint);
     return out;
+}
+
+// On PostgreSQL, queries sent to the server together (see sendTogether), their results read at
+// once. Nothing is thrown: a query without result is run again the plain way by its caller,
+// which reports its failure as ever.
+std::vector<RecordsetPtr> readTogether(Connection& cnn, const QString& savepoint,
+                                       const QVector<Connection::PipelineQuery>& queries,
+                                       const QVector<bool>& withSettings = {})
+{
+    TogetherSent t = sendTogether(cnn, savepoint, queries, withSettings);
+    return takeTogether(t);
 }
 
 // Store reads of the store-day sent ahead together, by the text the step that reads them sends;
@@ -1516,12 +1561,20 @@ QString deptSql()
 // connection with the day as its parameter, so that a run can plan it once), the day-closing
 // row, the code tables, the department amounts, the point lines and bills and the IA amounts. A
 // read that fails, and the ones after it, are left to their steps, which send them as ever.
-void readAhead(const QString& d, const QStringList& w)
+// sendAhead sends them, fileAhead files their results; readAhead does both.
+struct AheadSent
 {
+    QStringList keys;
+    TogetherSent together;
+};
+
+AheadSent sendAhead(const QString& d, const QStringList& w)
+{
+    AheadSent out;
     Connection& cnn = storeCnn();
     if (cnn.kind() != DbKind::PostgreSQL || !cnn.pgHandle())
-        return;
-    QStringList keys;
+        return out;
+    QStringList& keys = out.keys;
     QVector<Connection::PipelineQuery> queries;
     const auto add = [&](const QString& key, const Connection::PipelineQuery& q) {
         keys << key;
@@ -1557,10 +1610,22 @@ void readAhead(const QString& d, const QStringList& w)
         plain(pointBillsSql(d));
     }
     plain(billDeductSql(d));
-    std::vector<RecordsetPtr> results = readTogether(cnn, QStringLiteral("calc_read"), queries, withSettings);
-    for (qsizetype i = 0; i < keys.size(); ++i)
-        if (results[std::size_t(i)] && !storeAhead().ready.contains(keys[i]))
-            storeAhead().ready.insert(keys[i], std::shared_ptr<Recordset>(std::move(results[std::size_t(i)])));
+    out.together = sendTogether(cnn, QStringLiteral("calc_read"), queries, withSettings);
+    return out;
+}
+
+void fileAhead(AheadSent& sent)
+{
+    std::vector<RecordsetPtr> results = takeTogether(sent.together);
+    for (qsizetype i = 0; i < sent.keys.size(); ++i)
+        if (results[std::size_t(i)] && !storeAhead().ready.contains(sent.keys[i]))
+            storeAhead().ready.insert(sent.keys[i], std::shared_ptr<Recordset>(std::move(results[std::size_t(i)])));
+}
+
+void readAhead(const QString& d, const QStringList& w)
+{
+    AheadSent sent = sendAhead(d, w);
+    fileAhead(sent);
 }
 
 // The reads sent ahead for the length of one aggregation (the outermost scope).
@@ -1769,14 +1834,57 @@ void writePoints(QVector<Record>& points) noexcept
 // ClearZELData; on PostgreSQL `meanwhile` runs while the server works on the deletes.
 bool clearDay(const QVariant& storeID, const QVariant& opDate, const std::function<void()>& meanwhile);
 
+// The store reads of an aggregation sent by StartCalcSalesReads and not yet taken: the store
+// connection (nothing else may use it until they are taken or dropped), its session, the store
+// and day they are for, the report time windows read first.
+struct EarlyReads
+{
+    bool active = false;
+    ConnectionPtr store;
+    std::pair<pg_conn*, int> session{nullptr, 0};
+    QString storeID, day;
+    std::optional<QVector<Window>> windows;
+    AheadSent sent;
+};
+
+EarlyReads& earlyReads()
+{
+    static EarlyReads e;
+    return e;
+}
+
+// The reads sent early read and set aside (a failed one's savepoint rolled back), so that the
+// store connection is free again.
+void dropEarlyReads()
+{
+    EarlyReads& e = earlyReads();
+    if (!e.active)
+        return;
+    EarlyReads left = std::exchange(e, EarlyReads());
+    takeTogether(left.sent.together);
+}
+
 // On a PostgreSQL store of its own (not the headquarters' connection), the report time windows
-// and the store-day's reads sent ahead.
+// and the store-day's reads sent ahead; taken from the reads sent early for this store and day
+// when there are some.
 void startDayRead()
 {
     if (!dayReadable() || !ctx().storeCnn || ctx().storeCnn->kind() != DbKind::PostgreSQL ||
         ctx().storeCnn == ctx().hqCnn)
         return;
     WindowsAhead& a = windowsAhead();
+    EarlyReads& e = earlyReads();
+    if (e.active) {
+        if (e.store == ctx().storeCnn && e.session == pgSession(*ctx().storeCnn) && e.storeID == ctx().storeID &&
+            e.day == opDateSql()) {
+            EarlyReads early = std::exchange(e, EarlyReads());
+            a.windows = early.windows;
+            a.read = true;
+            fileAhead(early.sent);
+            return;
+        }
+        dropEarlyReads();
+    }
     a.windows = readWindows();
     a.read = true;
     readAhead(opDateSql(), a.windows ? windowConditions(*a.windows) : QStringList());
@@ -1789,9 +1897,52 @@ bool g_noTxnData = false;
 
 // ==== driver ========================================================================================
 
+void StartCalcSalesReads(const QString& storeID, const QVariant& opDate, ConnectionPtr& hqCnnArg,
+                         ConnectionPtr& storeCnnArg)
+{
+    try {
+        dropEarlyReads();
+        if (!hqCnnArg || !hqCnnArg->isOpen() || !storeCnnArg || !storeCnnArg->isOpen() || storeID.isEmpty() ||
+            !toDateValue(opDate).isValid() || storeCnnArg == hqCnnArg ||
+            storeCnnArg->kind() != DbKind::PostgreSQL || !storeCnnArg->pgHandle() ||
+            storeCnnArg->transactionDepth() == 0)
+            return;
+        CalcContext& c = ctx();
+        c.hqCnn = hqCnnArg;
+        c.storeCnn = storeCnnArg;
+        c.opDate = opDate;
+        c.storeID = storeID;
+        if (!dayReadable())
+            return;
+        EarlyReads e;
+        e.windows = readWindows();
+        e.sent = sendAhead(opDateSql(), e.windows ? windowConditions(*e.windows) : QStringList());
+        if (!e.sent.together.sent)
+            return;
+        e.active = true;
+        e.store = storeCnnArg;
+        e.session = pgSession(*storeCnnArg);
+        e.storeID = storeID;
+        e.day = opDateSql();
+        earlyReads() = std::move(e);
+    } catch (...) {
+        DropCalcSalesReads();
+    }
+}
+
+void DropCalcSalesReads()
+{
+    try {
+        dropEarlyReads();
+    } catch (...) {
+    }
+}
+
 bool CalcSales(const QString& storeID, const QVariant& opDate, ConnectionPtr& hqCnnArg,
                ConnectionPtr& storeCnnArg, QString& msg)
 {
+    // Reads sent early and not taken by this aggregation leave the store connection with it.
+    const auto dropLeft = qScopeGuard([] { DropCalcSalesReads(); });
     try {
         CalcContext& c = ctx();
         c.hqCnn = hqCnnArg;

@@ -65,6 +65,15 @@ CalcCounters& calcCounters();
 // ---- driver -----------------------------------------------------------------------------------
 bool CalcSales(const QString& storeID, const QVariant& opDate, ConnectionPtr& hqCnn, ConnectionPtr& storeCnn,
                QString& msg);
+// The store reads of CalcSales(storeID, opDate, hqCnn, storeCnn) sent to a PostgreSQL store of
+// its own ahead, inside the caller's store transaction, for the store to work on while the
+// caller finishes its headquarters work: that CalcSales takes them. Nothing else may use the
+// store connection until then, or until DropCalcSalesReads() (which CalcSales calls too) has
+// read and set aside what it did not take. Does nothing where the aggregation would not read
+// ahead.
+void StartCalcSalesReads(const QString& storeID, const QVariant& opDate, ConnectionPtr& hqCnn,
+                         ConnectionPtr& storeCnn);
+void DropCalcSalesReads();
 bool ClearZELData(const QVariant& storeID = QVariant(), const QVariant& opDate = QVariant());
 bool CalcDSales(QString& msg);
 bool CalcOrderAmtByItemCode(Record& dsales);

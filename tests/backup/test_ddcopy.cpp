@@ -257,12 +257,14 @@ TEST_P(CopyTest, AProgramKilledMidCopyLeavesNoHalfFileAndKeepsItsSource)
     // Whatever the moment: a file under its own name in the destination is whole, and the source
     // is gone only once its copy is whole.
     const QString copied = QDir(dest).filePath(name);
-    if (QFile::exists(copied))
+    if (QFile::exists(copied)) {
         EXPECT_EQ(QFileInfo(copied).size(), size);
-    if (!QFile::exists(src))
+    }
+    if (!QFile::exists(src)) {
         EXPECT_EQ(QFileInfo(copied).size(), size);
-    else
+    } else {
         EXPECT_EQ(QFileInfo(src).size(), size);
+    }
     EXPECT_TRUE(QFile::exists(src) || QFile::exists(copied)) << child.readAll().toStdString();
 }
 

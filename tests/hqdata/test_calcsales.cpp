@@ -872,6 +872,46 @@ TEST_P(CalcSite, CombinedReadSentAheadServesEveryPart)
     EXPECT_EQ(inside, outside) << differences(inside, outside).toStdString();
 }
 
+// The store reads sent early (while a loader finishes the headquarters' side): the aggregation of
+// that store and day takes them and writes what it writes without them; reads for another day
+// are set aside and that day is read as ever; reads dropped leave the store's transaction going
+// on, with nothing of them left on the connection.
+TEST_P(CalcSite, StoreReadsSentEarlyAreTakenOrSetAside)
+{
+    if (!pg())
+        GTEST_SKIP() << "reads sent ahead on PostgreSQL stores";
+    loadStoreDay();
+    const auto summaries = [&] {
+        QStringList out = dumpDatabase(*hq);
+        out.removeIf([](const QString& l) { return l.startsWith(QLatin1String("ocheck|")); });
+        return out;
+    };
+    QString msg;
+    store->BeginTrans();
+    ASSERT_TRUE(calc(msg)) << errorLog().toStdString();
+    const QStringList expected = summaries();
+    for (const char* early : {"2024/03/05", "2024/03/04"}) {
+        SCOPED_TRACE(early);
+        StartCalcSalesReads(QStringLiteral("S01"), QString::fromLatin1(early), hq, store);
+        QStringList sent;
+        calcCounters().storeQueryLog = &sent;
+        const bool calculated = calc(msg);
+        calcCounters().storeQueryLog = nullptr;
+        ASSERT_TRUE(calculated) << errorLog().toStdString();
+        EXPECT_EQ(summaries(), expected) << differences(summaries(), expected).toStdString();
+        // The report time windows were read with the early reads of the day, not again.
+        EXPECT_EQ(sent.filter(QStringLiteral("FROM RPTTIMESET")).isEmpty(),
+                  QLatin1String(early) == QLatin1String("2024/03/05"))
+            << sent.join(QLatin1Char('\n')).toStdString();
+    }
+    StartCalcSalesReads(QStringLiteral("S01"), QStringLiteral("2024/03/05"), hq, store);
+    DropCalcSalesReads();
+    EXPECT_EQ(store->transactionDepth(), 1);
+    EXPECT_EQ(rows(store, QStringLiteral("SELECT count(*) FROM OCHECK WHERE StoreID = 'S01'")).size(), 1u);
+    store->CommitTrans();
+    EXPECT_TRUE(errorLog().isEmpty()) << errorLog().toStdString();
+}
+
 // The statements sent per store-day do not depend on the number of bill lines.
 TEST_P(CalcSite, StatementsDoNotGrowWithBillLines)
 {
