@@ -120,6 +120,15 @@ protected:
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
     }
 
+    // The headquarters' rows but its bills (each aggregation raises them by the day's deductions
+    // again).
+    QStringList summaryRows() const
+    {
+        QStringList out = dumpDatabase(*hq);
+        out.removeIf([](const QString& l) { return l.startsWith(QLatin1String("ocheck|")); });
+        return out;
+    }
+
     bool calc(QString& msg, const QString& storeID = QStringLiteral("S01"),
               const QVariant& day = QStringLiteral("2024/03/05"))
     {
@@ -850,15 +859,9 @@ TEST_P(CalcSite, CombinedReadSentAheadServesEveryPart)
     if (!pg())
         GTEST_SKIP() << "reads sent ahead on PostgreSQL stores";
     loadStoreDay();
-    // The summary rows (each run raises the headquarters bills by the day's deductions again).
-    const auto summaries = [&] {
-        QStringList out = dumpDatabase(*hq);
-        out.removeIf([](const QString& l) { return l.startsWith(QLatin1String("ocheck|")); });
-        return out;
-    };
     QString msg;
     ASSERT_TRUE(calc(msg)) << errorLog().toStdString();
-    const QStringList outside = summaries();
+    const QStringList outside = summaryRows();
     QStringList sent;
     store->BeginTrans();
     calcCounters().storeQueryLog = &sent;
@@ -868,7 +871,7 @@ TEST_P(CalcSite, CombinedReadSentAheadServesEveryPart)
     ASSERT_TRUE(calculated) << errorLog().toStdString();
     EXPECT_TRUE(sent.filter(QStringLiteral("count(checkno) as sumQty")).isEmpty())
         << sent.join(QLatin1Char('\n')).toStdString();
-    const QStringList inside = summaries();
+    const QStringList inside = summaryRows();
     EXPECT_EQ(inside, outside) << differences(inside, outside).toStdString();
 }
 
@@ -881,15 +884,10 @@ TEST_P(CalcSite, StoreReadsSentEarlyAreTakenOrSetAside)
     if (!pg())
         GTEST_SKIP() << "reads sent ahead on PostgreSQL stores";
     loadStoreDay();
-    const auto summaries = [&] {
-        QStringList out = dumpDatabase(*hq);
-        out.removeIf([](const QString& l) { return l.startsWith(QLatin1String("ocheck|")); });
-        return out;
-    };
     QString msg;
     store->BeginTrans();
     ASSERT_TRUE(calc(msg)) << errorLog().toStdString();
-    const QStringList expected = summaries();
+    const QStringList expected = summaryRows();
     for (const char* early : {"2024/03/05", "2024/03/04"}) {
         SCOPED_TRACE(early);
         StartCalcSalesReads(QStringLiteral("S01"), QString::fromLatin1(early), hq, store);
@@ -898,7 +896,7 @@ TEST_P(CalcSite, StoreReadsSentEarlyAreTakenOrSetAside)
         const bool calculated = calc(msg);
         calcCounters().storeQueryLog = nullptr;
         ASSERT_TRUE(calculated) << errorLog().toStdString();
-        EXPECT_EQ(summaries(), expected) << differences(summaries(), expected).toStdString();
+        EXPECT_EQ(summaryRows(), expected) << differences(summaryRows(), expected).toStdString();
         // The report time windows were read with the early reads of the day, not again.
         EXPECT_EQ(sent.filter(QStringLiteral("FROM RPTTIMESET")).isEmpty(),
                   QLatin1String(early) == QLatin1String("2024/03/05"))
