@@ -6,6 +6,7 @@
 #include "foundation/Globals.h"
 #include "foundation/basADODB.h"
 #include "foundation/basBase.h"
+#include "hqdata/bmCalcZELData.h"
 #include "hqdata/fdZEL.h"
 #include "platform/AdoConnection.h"
 #include "platform/AnsiCodec.h"
@@ -1005,23 +1006,36 @@ TEST_P(DDLoad, AFailureWhileTheStoreClosesAheadOfTheTicketsIsReportedAsEver)
     };
     // The headquarters' attendance table takes shorter user IDs than the store's.
     hq->Execute(QStringLiteral("ALTER TABLE PUNCHCARD ALTER COLUMN UserID TYPE varchar(3)"));
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        QFile::remove(gErrFile);
-        write(QStringLiteral("DD20240301_001.txt"), c.lines);
-        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
-                                           QStringLiteral("2024/03/01")));
-        EXPECT_TRUE(errorLog().contains(QLatin1String(c.where))) << errorLog().toStdString();
-        EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 0);
-        EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
-        EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 0);
-        EXPECT_EQ(snapshot().last(), opDate);
-    }
+    // Also with the aggregation's store reads sent while the headquarters finishes: they are set
+    // aside before the store rolls back, or commits when nothing takes them.
+    QStringList storeReads;
+    const auto sendReads = [&] {
+        calcCounters().storeQueryLog = &storeReads;
+        StartCalcSalesReads(QStringLiteral("001"), QStringLiteral("2024/03/01"), gCnn, gStoreCnn);
+        calcCounters().storeQueryLog = nullptr;
+    };
+    for (const bool early : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (early ? ", reads sent early" : ""));
+            QFile::remove(gErrFile);
+            storeReads.clear();
+            write(QStringLiteral("DD20240301_001.txt"), c.lines);
+            EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                               QStringLiteral("2024/03/01"), {},
+                                               early ? std::function<void()>(sendReads) : std::function<void()>()));
+            EXPECT_TRUE(errorLog().contains(QLatin1String(c.where))) << errorLog().toStdString();
+            EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 0);
+            EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
+            EXPECT_EQ(count(st, QStringLiteral("PUNCHCARD")), 0);
+            EXPECT_EQ(snapshot().last(), opDate);
+        }
     QFile::remove(gErrFile);
+    storeReads.clear();
     write(QStringLiteral("DD20240301_001.txt"), bills(goodBill) + tickets + QStringList{goodTicket});
     ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
-                                      QStringLiteral("2024/03/01")))
+                                      QStringLiteral("2024/03/01"), {}, sendReads))
         << errorLog().toStdString();
+    EXPECT_FALSE(storeReads.filter(QStringLiteral("RPTTIMESET")).isEmpty());
     EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 2);
     EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 1);
     EXPECT_TRUE(snapshot().last().endsWith(DBDateDisp(QDateTime::currentDateTime()))) << snapshot().last().toStdString();
