@@ -1834,17 +1834,39 @@ void writePoints(QVector<Record>& points) noexcept
 // ClearZELData; on PostgreSQL `meanwhile` runs while the server works on the deletes.
 bool clearDay(const QVariant& storeID, const QVariant& opDate, const std::function<void()>& meanwhile);
 
+// Whether the store-day's reads go to the store ahead of the steps: a PostgreSQL store of its own
+// (not the headquarters' connection), read by the combined statement.
+bool readsAheadOnStore()
+{
+    return dayReadable() && ctx().storeCnn && ctx().storeCnn->kind() == DbKind::PostgreSQL &&
+           ctx().storeCnn != ctx().hqCnn;
+}
+
+// The report time windows, then the store-day's reads sent ahead (not yet taken).
+struct DayReadsSent
+{
+    std::optional<QVector<Window>> windows;
+    AheadSent ahead;
+};
+
+DayReadsSent sendDayReads()
+{
+    DayReadsSent r;
+    r.windows = readWindows();
+    r.ahead = sendAhead(opDateSql(), r.windows ? windowConditions(*r.windows) : QStringList());
+    return r;
+}
+
 // The store reads of an aggregation sent by StartCalcSalesReads and not yet taken: the store
 // connection (nothing else may use it until they are taken or dropped), its session, the store
-// and day they are for, the report time windows read first.
+// and day they are for.
 struct EarlyReads
 {
     bool active = false;
     ConnectionPtr store;
     std::pair<pg_conn*, int> session{nullptr, 0};
     QString storeID, day;
-    std::optional<QVector<Window>> windows;
-    AheadSent sent;
+    DayReadsSent reads;
 };
 
 EarlyReads& earlyReads()
@@ -1861,33 +1883,28 @@ void dropEarlyReads()
     if (!e.active)
         return;
     EarlyReads left = std::exchange(e, EarlyReads());
-    takeTogether(left.sent.together);
+    takeTogether(left.reads.ahead.together);
 }
 
-// On a PostgreSQL store of its own (not the headquarters' connection), the report time windows
-// and the store-day's reads sent ahead; taken from the reads sent early for this store and day
-// when there are some.
+// The report time windows and the store-day's reads sent ahead (see readsAheadOnStore); taken
+// from the reads sent early for this store and day when there are some.
 void startDayRead()
 {
-    if (!dayReadable() || !ctx().storeCnn || ctx().storeCnn->kind() != DbKind::PostgreSQL ||
-        ctx().storeCnn == ctx().hqCnn)
+    if (!readsAheadOnStore())
         return;
-    WindowsAhead& a = windowsAhead();
     EarlyReads& e = earlyReads();
-    if (e.active) {
-        if (e.store == ctx().storeCnn && e.session == pgSession(*ctx().storeCnn) && e.storeID == ctx().storeID &&
-            e.day == opDateSql()) {
-            EarlyReads early = std::exchange(e, EarlyReads());
-            a.windows = early.windows;
-            a.read = true;
-            fileAhead(early.sent);
-            return;
-        }
+    DayReadsSent reads;
+    if (e.active && e.store == ctx().storeCnn && e.session == pgSession(*ctx().storeCnn) &&
+        e.storeID == ctx().storeID && e.day == opDateSql()) {
+        reads = std::exchange(e, EarlyReads()).reads;
+    } else {
         dropEarlyReads();
+        reads = sendDayReads();
     }
-    a.windows = readWindows();
+    WindowsAhead& a = windowsAhead();
+    a.windows = reads.windows;
     a.read = true;
-    readAhead(opDateSql(), a.windows ? windowConditions(*a.windows) : QStringList());
+    fileAhead(reads.ahead);
 }
 
 // Set by CalcDSales when the store-day has no day-closing row.
@@ -1903,27 +1920,23 @@ void StartCalcSalesReads(const QString& storeID, const QVariant& opDate, Connect
     try {
         dropEarlyReads();
         if (!hqCnnArg || !hqCnnArg->isOpen() || !storeCnnArg || !storeCnnArg->isOpen() || storeID.isEmpty() ||
-            !toDateValue(opDate).isValid() || storeCnnArg == hqCnnArg ||
-            storeCnnArg->kind() != DbKind::PostgreSQL || !storeCnnArg->pgHandle() ||
-            storeCnnArg->transactionDepth() == 0)
+            !toDateValue(opDate).isValid())
             return;
         CalcContext& c = ctx();
         c.hqCnn = hqCnnArg;
         c.storeCnn = storeCnnArg;
         c.opDate = opDate;
         c.storeID = storeID;
-        if (!dayReadable())
+        // Only inside the caller's store transaction, where the combined statement goes ahead.
+        if (!readsAheadOnStore() || storeCnnArg->transactionDepth() == 0)
             return;
         EarlyReads e;
-        e.windows = readWindows();
-        e.sent = sendAhead(opDateSql(), e.windows ? windowConditions(*e.windows) : QStringList());
-        if (!e.sent.together.sent)
-            return;
-        e.active = true;
         e.store = storeCnnArg;
         e.session = pgSession(*storeCnnArg);
         e.storeID = storeID;
         e.day = opDateSql();
+        e.reads = sendDayReads();
+        e.active = e.reads.ahead.together.sent;
         earlyReads() = std::move(e);
     } catch (...) {
         DropCalcSalesReads();
