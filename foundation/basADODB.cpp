@@ -201,13 +201,45 @@ QString LikeText(const QString& text)
     return out;
 }
 
+namespace {
+
+// "yyyy/MM/dd HH:mm:ss", as QDateTime::toString() writes it, by hand for the years 1 to 9999.
+QString dateTimeText(const QDateTime& dt)
+{
+    const QDate d = dt.date();
+    const QTime t = dt.time();
+    if (d.year() < 1 || d.year() > 9999 || !t.isValid())
+        return dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+    QString out(19, Qt::Uninitialized);
+    char16_t* p = reinterpret_cast<char16_t*>(out.data());
+    const auto put = [&p](int n, int width) {
+        for (int i = width - 1; i >= 0; --i, n /= 10)
+            p[i] = char16_t(u'0' + n % 10);
+        p += width;
+    };
+    put(d.year(), 4);
+    *p++ = u'/';
+    put(d.month(), 2);
+    *p++ = u'/';
+    put(d.day(), 2);
+    *p++ = u' ';
+    put(t.hour(), 2);
+    *p++ = u':';
+    put(t.minute(), 2);
+    *p++ = u':';
+    put(t.second(), 2);
+    return out;
+}
+
+} // namespace
+
 QString QuotDate(const QVariant& value, const QString& provider)
 {
     try {
         const QDateTime dt = toDateValue(value);
         if (!dt.isValid())
             return QStringLiteral("NULL");
-        const QString text = dt.toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        const QString text = dateTimeText(dt);
         if (gDateQuote == QLatin1String("TO_DATE") || provider == QLatin1String("MSDAORA"))
             return QStringLiteral("TO_DATE('") + text + QStringLiteral("','YYYY/MM/DD HH24:MI:SS')");
         return gDateQuote + text + gDateQuote;

@@ -299,11 +299,42 @@ QDateTime toDateValue(const QVariant& value)
     default:
         return QDateTime();
     }
+    const QString text = value.toString().trimmed();
+    // The form the system writes itself, "yyyy/MM/dd" with or without " HH:mm:ss", read without
+    // the pattern below (which reads it alike).
+    if (text.size() == 10 || text.size() == 19) {
+        const auto digits = [&text](qsizetype from, qsizetype count) {
+            int n = 0;
+            for (qsizetype i = from; i < from + count; ++i) {
+                const char16_t c = text.at(i).unicode();
+                if (c < u'0' || c > u'9')
+                    return -1;
+                n = n * 10 + (c - u'0');
+            }
+            return n;
+        };
+        const int year = digits(0, 4), month = digits(5, 2), day = digits(8, 2);
+        if (year >= 0 && month >= 0 && day >= 0 && text.at(4) == u'/' && text.at(7) == u'/') {
+            if (text.size() == 10) {
+                const QDate date(year, month, day);
+                return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+            }
+            const int hour = digits(11, 2), minute = digits(14, 2), second = digits(17, 2);
+            if (text.at(10) == u' ' && text.at(13) == u':' && text.at(16) == u':' && hour >= 0 && minute >= 0 &&
+                second >= 0) {
+                const QDate date(year, month, day);
+                if (!date.isValid())
+                    return QDateTime();
+                const QTime time(hour, minute, second);
+                return time.isValid() ? QDateTime(date, time) : QDateTime();
+            }
+        }
+    }
     // Year, month and day in that order, joined by "/", "-" or "."; a time may follow.
     static const QRegularExpression kDate(QStringLiteral(
         "^(\\d{1,4})([/"
         ".\\-])(\\d{1,2})\\2(\\d{1,2})(?:(?:\\s+|T)(\\d{1,2}):(\\d{1,2})(?::(\\d{1,2})(?:\\.\\d+)?)?)?$"));
-    const QRegularExpressionMatch m = kDate.match(value.toString().trimmed());
+    const QRegularExpressionMatch m = kDate.match(text);
     if (!m.hasMatch())
         return QDateTime();
     int year = m.captured(1).toInt();

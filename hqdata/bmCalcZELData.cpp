@@ -533,40 +533,6 @@ const QHash<QString, QString>* summaryColumnTypes(Connection& cnn)
     return &types;
 }
 
-// The values of a writer's "( v1, v2, ... )" as they stand, split at the commas between them
-// (not in a text, nor in parentheses such as now()'s).
-std::optional<QStringList> tupleValues(QStringView tuple)
-{
-    tuple = tuple.trimmed();
-    if (!tuple.startsWith(u'(') || !tuple.endsWith(u')'))
-        return std::nullopt;
-    tuple = tuple.mid(1, tuple.size() - 2);
-    QStringList out;
-    bool inText = false;
-    int depth = 0;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < tuple.size(); ++i) {
-        const QChar c = tuple.at(i);
-        if (inText) {
-            if (c == u'\'')
-                inText = false; // a doubled apostrophe closes and opens again
-        } else if (c == u'\'') {
-            inText = true;
-        } else if (c == u'(') {
-            ++depth;
-        } else if (c == u')') {
-            --depth;
-        } else if (c == u',' && depth == 0) {
-            out << tuple.mid(from, i - from).trimmed().toString();
-            from = i + 1;
-        }
-    }
-    if (inText || depth != 0)
-        return std::nullopt;
-    out << tuple.mid(from).trimmed().toString();
-    return out;
-}
-
 // An element of a PostgreSQL array literal.
 void appendArrayElement(QString& out, const std::optional<QString>& value)
 {
@@ -584,44 +550,43 @@ void appendArrayElement(QString& out, const std::optional<QString>& value)
 }
 
 // One table's rows as one INSERT over arrays, one a column, for a statement prepared once per
-// connection: each row's values are those of its writer's statement (texts without their quotes,
-// numbers as written), each array typed as its column (number values as numeric, which the
-// column takes as it takes a number literal), and FileDate the writer's current time. The rows
-// go in in their order. nullopt when a row's statement is not of that form.
+// connection: each row's values are the literals its writer's statement would give them (texts
+// without their quotes, numbers as written), each array typed as its column (number values as
+// numeric, which the column takes as it takes a number literal), and FileDate the writer's
+// current time. The rows go in in their order. nullopt when a row's literals are not of that
+// form. The statement's head is the writer's own text, up to its VALUES.
 std::optional<Connection::PipelineQuery> arrayInsert(SumTable t, const QVector<Record>& rows,
                                                      const QHash<QString, QString>& types)
 {
-    QString head;
+    if (rows.isEmpty())
+        return std::nullopt;
+    const QString first = kWriters[t].sql(rows.first());
+    const qsizetype at = first.indexOf(QLatin1String("VALUES"));
+    if (at < 0)
+        return std::nullopt;
+    const QString head = first.left(at);
+    const qsizetype open = head.indexOf(u'('), close = head.lastIndexOf(u')');
+    const QString into = head.left(open).trimmed();
+    if (open < 0 || close < open || !into.startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive))
+        return std::nullopt;
+    const QString table = into.mid(12).trimmed().toLower();
     QStringList names;
-    QString table;
-    QVector<QVector<std::optional<QString>>> values;
-    QVector<int> kinds; // per column: 0 NULL only, 1 text, 2 number
+    for (const QString& n : head.mid(open + 1, close - open - 1).split(u','))
+        names << n.trimmed();
+    const hqwriter::Columns columns = writerColumns(table);
+    if (names.size() < 2 || names.last().compare(QLatin1String("FileDate"), Qt::CaseInsensitive) != 0 ||
+        qsizetype(columns.size()) + 1 != names.size())
+        return std::nullopt;
+    for (qsizetype c = 0; c < qsizetype(columns.size()); ++c)
+        if (names[c].compare(QLatin1String(columns[c].name), Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+    QVector<QVector<std::optional<QString>>> values(names.size() - 1);
+    QVector<int> kinds(names.size() - 1, 0); // per column: 0 NULL only, 1 text, 2 number
+    for (auto& v : values)
+        v.reserve(rows.size());
     for (const Record& r : rows) {
-        const QString s = kWriters[t].sql(r);
-        const qsizetype at = s.indexOf(QLatin1String("VALUES"));
-        if (at < 0)
-            return std::nullopt;
-        if (head.isEmpty()) {
-            head = s.left(at);
-            const qsizetype open = head.indexOf(u'('), close = head.lastIndexOf(u')');
-            const QString into = head.left(open).trimmed();
-            if (open < 0 || close < open || !into.startsWith(QLatin1String("INSERT INTO "), Qt::CaseInsensitive))
-                return std::nullopt;
-            table = into.mid(12).trimmed().toLower();
-            for (const QString& n : head.mid(open + 1, close - open - 1).split(u','))
-                names << n.trimmed();
-            if (names.size() < 2 || names.last().compare(QLatin1String("FileDate"), Qt::CaseInsensitive) != 0)
-                return std::nullopt;
-            values.resize(names.size() - 1);
-            kinds.fill(0, names.size() - 1);
-        } else if (QStringView(s).left(at) != head) {
-            return std::nullopt;
-        }
-        const std::optional<QStringList> v = tupleValues(QStringView(s).mid(at + 6));
-        if (!v || v->size() != names.size() || v->last() != gNowSQL.trimmed())
-            return std::nullopt;
-        for (qsizetype c = 0; c + 1 < names.size(); ++c) {
-            const QString& lit = v->at(c);
+        for (qsizetype c = 0; c < qsizetype(columns.size()); ++c) {
+            const QString lit = hqwriter::literal(columns[c], r).trimmed();
             if (lit.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
                 values[c].append(std::nullopt);
                 continue;
@@ -634,8 +599,6 @@ std::optional<Connection::PipelineQuery> arrayInsert(SumTable t, const QVector<R
             values[c].append(kind == 1 ? sqlTextContent(lit) : lit);
         }
     }
-    if (head.isEmpty())
-        return std::nullopt;
     Connection::PipelineQuery q;
     QString select, arrays, aliases;
     for (qsizetype c = 0; c + 1 < names.size(); ++c) {

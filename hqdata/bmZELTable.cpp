@@ -162,6 +162,21 @@ QString sqlADD_RPTTIMESUM(const Record& rec)
     return hqwriter::insertSql(opening("RPTTIMESUM"), kRPTTIMESUM, rec);
 }
 
+hqwriter::Columns writerColumns(const QString& table)
+{
+    static const struct
+    {
+        const char* name;
+        hqwriter::Columns columns;
+    } kTables[] = {{"DSALES", kDSALES}, {"KPTYPESUM", kKPTYPESUM}, {"ORDERSUM", kORDERSUM},
+                   {"OTHERSUM", kOTHERSUM}, {"PAYSUM", kPAYSUM}, {"POSSUM", kPOSSUM},
+                   {"RPTTIMESUM", kRPTTIMESUM}};
+    for (const auto& t : kTables)
+        if (table.compare(QLatin1String(t.name), Qt::CaseInsensitive) == 0)
+            return t.columns;
+    return {};
+}
+
 bool ADD_DSALES(Record& rec, ConnectionPtr& cnn)
 {
     return addRow("ADD_DSALES", "DSALES", kDSALES, rec, cnn);

@@ -14,6 +14,7 @@
 // columns, FileDate, UpdDate (ORDERSUM: TypeNo last). sqlADD_<TABLE>() builds the writer's INSERT
 // text without running it (throws zel::Error on a Null number field, like the writer fails).
 #include "foundation/Record.h"
+#include "hqdata/RecordWriter.h"
 #include "platform/AdoConnection.h"
 
 #include <QString>
@@ -43,5 +44,9 @@ QString sqlADD_OTHERSUM(const Record& rec);
 QString sqlADD_PAYSUM(const Record& rec);
 QString sqlADD_POSSUM(const Record& rec);
 QString sqlADD_RPTTIMESUM(const Record& rec);
+
+// The columns of a table's writer in the order its INSERT lists them (FileDate not among them),
+// for writing many of its rows at once; empty for a table without a writer here.
+hqwriter::Columns writerColumns(const QString& table);
 
 } // namespace zel
