@@ -1,5 +1,7 @@
 #include "foundation/RecordSql.h"
 
+#include <cmath>
+
 #include "foundation/Record.h"
 #include "foundation/SqlLiteral.h"
 #include "platform/Error.h"
@@ -54,6 +56,25 @@ QString SqlNumber(const QVariant& value)
         throw Error(QStringLiteral("Invalid use of Null"), 94);
     if (!value.isValid())
         return QStringLiteral("0");
+    // A number read back from its own text is the number itself (the text is the shortest that
+    // reads back exactly; a whole number's digits read as the nearest double, as the cast does):
+    // no text is made for it.
+    switch (value.typeId()) {
+    case QMetaType::Double: {
+        const double d = value.toDouble();
+        if (std::isfinite(d))
+            return vbNumberText(d);
+        break;
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return vbNumberText(double(value.toLongLong()));
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return vbNumberText(double(value.toULongLong()));
+    default:
+        break;
+    }
     return vbNumberText(Val(value.toString()));
 }
 

@@ -19,8 +19,11 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdlib>
 #include <exception>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace zel {
 
@@ -282,6 +285,13 @@ void ErrorLog(const QString& procName)
 
 // ---- dates ---------------------------------------------------------------------------------
 
+namespace {
+
+// A date text read as toDateValue() reads one.
+QDateTime textDateValue(const QString& text);
+
+} // namespace
+
 QDateTime toDateValue(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -300,6 +310,25 @@ QDateTime toDateValue(const QVariant& value)
         return QDateTime();
     }
     const QString text = value.toString().trimmed();
+    // The same text comes many times in a row (a day's date on each of its rows): the last one
+    // read is kept with its value, while the time zone that local times follow stays the same.
+    thread_local QString lastText;
+    thread_local std::string lastZone;
+    thread_local QDateTime lastValue;
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneNow = zone ? std::string_view(zone) : std::string_view("\x01");
+    if (!lastText.isNull() && text == lastText && zoneNow == lastZone)
+        return lastValue;
+    lastValue = textDateValue(text);
+    lastText = text;
+    lastZone = std::string(zoneNow);
+    return lastValue;
+}
+
+namespace {
+
+QDateTime textDateValue(const QString& text)
+{
     // The form the system writes itself, "yyyy/MM/dd" with or without " HH:mm:ss", read without
     // the pattern below (which reads it alike).
     if (text.size() == 10 || text.size() == 19) {
@@ -351,8 +380,6 @@ QDateTime toDateValue(const QVariant& value)
     }
     return QDateTime(date, time);
 }
-
-namespace {
 
 QString twoDigits(int n)
 {

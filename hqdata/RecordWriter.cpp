@@ -53,8 +53,24 @@ Record emptyRecord(const QStringList& fields)
 
 QString literal(const Column& column, const Record& record)
 {
-    const QString name = QString::fromLatin1(column.name);
-    const int index = record.indexOf(name);
+    int index = -1;
+    return literal(column, record, &index);
+}
+
+QString literal(const Column& column, const Record& record, int* hint)
+{
+    const QLatin1String name(column.name);
+    int index = *hint;
+    if (index < 0 || index >= record.FieldCount() ||
+        record.fieldNames().at(index).compare(name, Qt::CaseInsensitive) != 0) {
+        index = -1;
+        for (int i = 0; i < record.FieldCount(); ++i)
+            if (record.fieldNames().at(i).compare(name, Qt::CaseInsensitive) == 0) {
+                index = i;
+                break;
+            }
+    }
+    *hint = index;
     if (index < 0)
         throw Error(QStringLiteral("Item cannot be found in the collection corresponding to the requested "
                                    "name or ordinal: ") +

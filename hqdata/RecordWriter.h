@@ -37,6 +37,9 @@ Record emptyRecord(const QStringList& fields);
 // The field's literal by the column's kind. A field the record does not have throws zel::Error
 // 3265; a Null in a number column throws zel::Error 94.
 QString literal(const Column& column, const Record& record);
+// The same, looking first at the field at *index (a record of the same layout as the last one
+// given), which it sets to the field's index.
+QString literal(const Column& column, const Record& record, int* index);
 
 // opening + " <col>, " ... + " FileDate " + " ) VALUES ( " + "<literal>, " ... + gNowSQL + ") ".
 QString insertSql(const QString& opening, Columns columns, const Record& record);

@@ -584,9 +584,10 @@ std::optional<Connection::PipelineQuery> arrayInsert(SumTable t, const QVector<R
     QVector<int> kinds(names.size() - 1, 0); // per column: 0 NULL only, 1 text, 2 number
     for (auto& v : values)
         v.reserve(rows.size());
+    QVector<int> fields(qsizetype(columns.size()), -1); // each column's field in the rows
     for (const Record& r : rows) {
         for (qsizetype c = 0; c < qsizetype(columns.size()); ++c) {
-            const QString lit = hqwriter::literal(columns[c], r).trimmed();
+            const QString lit = hqwriter::literal(columns[c], r, &fields[c]).trimmed();
             if (lit.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0) {
                 values[c].append(std::nullopt);
                 continue;

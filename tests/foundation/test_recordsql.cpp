@@ -1,9 +1,12 @@
 // Rendering of record fields into statement text.
 #include "foundation/Record.h"
 #include "foundation/RecordSql.h"
+#include "foundation/SqlLiteral.h"
 #include "platform/Error.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 using namespace zel;
 
@@ -27,6 +30,32 @@ TEST(RecordSql, NumberLiteralFromEmptyTextNumberAndNull)
     EXPECT_EQ(SqlNumber(0.1 + 0.2), QStringLiteral("0.3"));
     EXPECT_EQ(SqlNumber(123456789012345.0), QStringLiteral("123456789012345"));
     EXPECT_THROW(SqlNumber(vbNull()), Error);
+}
+
+TEST(RecordSql, NumberLiteralOfANumberIsThatOfItsOwnText)
+{
+    // A number value is written as its text would be read and written.
+    const QVariant values[] = {QVariant(0.0),
+                               QVariant(-0.0),
+                               QVariant(1.0 / 3),
+                               QVariant(123000.0),
+                               QVariant(1e15),
+                               QVariant(1e20),
+                               QVariant(-2.5e-7),
+                               QVariant(5e-324),
+                               QVariant(1.7976931348623157e308),
+                               QVariant(std::numeric_limits<double>::quiet_NaN()),
+                               QVariant(std::numeric_limits<double>::infinity()),
+                               QVariant(42),
+                               QVariant(-7),
+                               QVariant(qlonglong(9007199254740993)),
+                               QVariant(qlonglong(-9223372036854775807LL - 1)),
+                               QVariant(quint32(4000000000u)),
+                               QVariant(qulonglong(18446744073709551615ULL)),
+                               QVariant(QStringLiteral("1e3")),
+                               QVariant(true)};
+    for (const QVariant& v : values)
+        EXPECT_EQ(SqlNumber(v), vbNumberText(Val(v.toString()))) << qPrintable(v.toString());
 }
 
 TEST(Record, FieldsByNameIgnoreCaseAndKeepOrder)
