@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string>
 
 namespace zel {
 
@@ -388,15 +389,76 @@ void checkColumnNames(const QStringList& names, const QStringList& tableColumns)
     }
 }
 
+namespace {
+
+// The value as m / 10^k with at most six decimals and fifteen digits, from 0.0001 up, when the
+// double nearest to that decimal is the value itself: its text of fifteen significant digits is
+// then that decimal, in plain digits.
+bool shortDecimal(double value, qint64& m, int& k)
+{
+    static const double kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double a = std::fabs(value);
+    if (!(a >= 1e-4 && a < 1e15))
+        return false;
+    for (k = 0; k < 7; ++k) {
+        const double scaled = value * kTens[k];
+        if (std::fabs(scaled) >= 1e15)
+            return false;
+        const double whole = std::nearbyint(scaled);
+        if (whole == scaled) {
+            if (whole / kTens[k] != value)
+                return false;
+            m = qint64(whole);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 QString vbNumberText(double value, int digits)
 {
     if (value == 0)
         return QStringLiteral("0");
     if (!std::isfinite(value))
         return QString::number(value);
+    qint64 m = 0;
+    int k = 0;
+    if (digits == 15 && shortDecimal(value, m, k)) {
+        // The digits of m with the point k from the end, without the zeros that end a fraction.
+        char buf[32];
+        const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, m < 0 ? -m : m);
+        std::string d(buf, end);
+        if (k > 0) {
+            if (qsizetype(d.size()) <= k)
+                d.insert(0, std::size_t(k + 1) - d.size(), '0');
+            d.insert(d.size() - std::size_t(k), 1, '.');
+            while (d.back() == '0')
+                d.pop_back();
+            if (d.back() == '.')
+                d.pop_back();
+        }
+        if (m < 0)
+            d.insert(0, 1, '-');
+        return QString::fromLatin1(d.data(), qsizetype(d.size()));
+    }
     QString s = QString::number(value, 'g', digits);
     s.replace(QLatin1Char('e'), QLatin1Char('E'));
     return s;
+}
+
+double vbNumberValue(double value)
+{
+    if (value == 0 || !std::isfinite(value))
+        return 0;
+    qint64 m = 0;
+    int k = 0;
+    if (shortDecimal(value, m, k))
+        return value;
+    bool ok = false;
+    const double read = vbNumberText(value, 15).toDouble(&ok);
+    return ok ? read : 0;
 }
 
 } // namespace zel

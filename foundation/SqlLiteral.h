@@ -109,5 +109,7 @@ void checkColumnNames(const QStringList& names, const QStringList& tableColumns)
 // digits, no trailing zeros, plain digits for integral values below 10^digits, otherwise an
 // exponent written "1E+20" / "1E-05".
 QString vbNumberText(double value, int digits = 15);
+// The number that vbNumberText(value, 15) reads back as (0 for no finite value).
+double vbNumberValue(double value);
 
 } // namespace zel

@@ -49,7 +49,17 @@ const QString kPointItemType = QStringLiteral("分店抵扣");
 
 double num(const QVariant& v)
 {
-    return Val(valueText(v));
+    // Val(valueText(v)), without the text for the values read most: a floating value reads back
+    // from its text of fifteen digits, a whole number as itself.
+    switch (v.typeId()) {
+    case QMetaType::Double:
+        return vbNumberValue(v.toDouble());
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return double(v.toLongLong());
+    default:
+        return Val(valueText(v));
+    }
 }
 
 QString txt(const QVariant& v)

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace zel;
 
@@ -56,6 +59,30 @@ TEST(RecordSql, NumberLiteralOfANumberIsThatOfItsOwnText)
                                QVariant(true)};
     for (const QVariant& v : values)
         EXPECT_EQ(SqlNumber(v), vbNumberText(Val(v.toString()))) << qPrintable(v.toString());
+}
+
+TEST(RecordSql, NumberTextIsTheFifteenDigitFormAndReadsBackAsIt)
+{
+    // The platform's form of a floating value, and the number that form reads back as, over
+    // whole numbers, short decimals and values without a short form, of both signs.
+    std::mt19937_64 random(20240301);
+    std::vector<double> values = {0.0,    -0.0,   0.5,     0.0001,   0.00012, 1e-5,   0.1 + 0.2,
+                                  1e14,   1e15,   1e16,    123000,   1e-4,    9.99e-5, 99999999999999.9,
+                                  1.0 / 3, 2.0 / 3, 1234567.125, -245718.5, 5e-324, 1e300};
+    for (int i = 0; i < 20000; ++i) {
+        const int k = int(random() % 8);
+        const double m = double(qint64(random() % 2000000000000000ULL) - 1000000000000000LL) /
+                         double(1 + int(random() % 3) * 999); // long and short mantissas
+        values.push_back(std::nearbyint(m) / std::pow(10.0, k));
+        values.push_back(double(int(random() % 2000001) - 1000000) / std::pow(10.0, k));
+        values.push_back(std::ldexp(double(random() >> 11), int(random() % 120) - 90));
+    }
+    for (const double v : values) {
+        QString expected = v == 0 ? QStringLiteral("0") : QString::number(v, 'g', 15);
+        expected.replace(QLatin1Char('e'), QLatin1Char('E'));
+        ASSERT_EQ(vbNumberText(v), expected) << v;
+        ASSERT_EQ(vbNumberValue(v), Val(expected)) << v;
+    }
 }
 
 TEST(Record, FieldsByNameIgnoreCaseAndKeepOrder)
