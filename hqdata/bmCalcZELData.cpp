@@ -184,7 +184,11 @@ const QStringList& dayStatementSettings()
         // Prepared once per store connection, it is planned once too: the day is its parameter,
         // and every day of a store is alike to the planner (a custom plan took a small day
         // longer to plan than to run).
-        QStringLiteral("SELECT set_config('plan_cache_mode', 'force_generic_plan', true)")};
+        QStringLiteral("SELECT set_config('plan_cache_mode', 'force_generic_plan', true)"),
+        // The day's lines are grouped by hashing their sixteen columns: sorted first (the
+        // planner's choice for the few rows it expects), their texts were compared by the
+        // collation, which took longer than the rest of the grouping.
+        QStringLiteral("SELECT set_config('enable_sort', 'off', true)")};
     return settings;
 }
 

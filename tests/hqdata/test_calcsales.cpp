@@ -823,7 +823,7 @@ TEST_P(CalcSite, StoreReadLeavesTheStoreConnectionAsItWas)
     exec(store, QStringLiteral("SET work_mem = '5MB'"));
     const auto settings = [&] {
         return rows(store, QStringLiteral("SELECT current_setting('work_mem'), current_setting('jit'), "
-                                          "current_setting('plan_cache_mode')"));
+                                          "current_setting('plan_cache_mode'), current_setting('enable_sort')"));
     };
     const Rows before = settings();
     for (const bool inTransaction : {false, true})
