@@ -2,7 +2,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <dirent.h>
 
 namespace zel {
 
@@ -17,6 +20,56 @@ QString mappedRoot(const char* variable, const QString& fallback)
     while (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
     return root;
+}
+
+// The entry of the folder whose name is `name` but for letter case (as QString compares without
+// case), or an empty text. Of several such entries the first by name with case. The folder's
+// names are read as they stand (no sorting, no file information); a name of ASCII letters only is
+// compared byte by byte without case, any other one as text.
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+QString entryIgnoringCase(const QString& folder, const QString& name)
+{
+    DIR* dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return QString();
+    const QByteArray wanted = QFile::encodeName(name);
+    bool wantedAscii = true;
+    for (const char c : wanted)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            wantedAscii = false;
+    QString found;
+    while (const dirent* e = readdir(dir)) {
+        const char* n = e->d_name;
+        if ((n[0] == '.' && n[1] == '\0') || (n[0] == '.' && n[1] == '.' && n[2] == '\0'))
+            continue;
+        bool ascii = true, equal = true;
+        qsizetype i = 0;
+        for (; n[i]; ++i) {
+            const unsigned char c = static_cast<unsigned char>(n[i]);
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (equal && (i >= wanted.size() || asciiLower(char(c)) != asciiLower(wanted.at(i))))
+                equal = false;
+        }
+        bool match;
+        if (ascii && wantedAscii)
+            match = equal && i == wanted.size();
+        else
+            match = QFile::decodeName(QByteArray(n)).compare(name, Qt::CaseInsensitive) == 0;
+        if (match) {
+            const QString entry = QFile::decodeName(QByteArray(n));
+            if (found.isNull() || entry < found)
+                found = entry;
+        }
+    }
+    closedir(dir);
+    return found;
 }
 
 } // namespace
@@ -64,18 +117,11 @@ QString resolvePath(const QString& path)
         if (matching && part != QLatin1String(".") && part != QLatin1String("..")) {
             const QString base = current.isEmpty() ? QStringLiteral(".") : current;
             if (!QFileInfo::exists(current + part)) {
-                const QStringList entries =
-                    QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-                bool found = false;
-                for (const QString& e : entries) {
-                    if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                        name = e;
-                        found = true;
-                        break;
-                    }
-                }
-                if (!found)
+                const QString entry = entryIgnoringCase(base, part);
+                if (entry.isEmpty())
                     matching = false;
+                else
+                    name = entry;
             }
         }
         current += name;

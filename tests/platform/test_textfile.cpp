@@ -159,6 +159,42 @@ TEST_F(TextFileTest, AppendAddsTheTextAsItStandsToTheExistingFileWhateverTheCase
     EXPECT_THROW(writer.writeLine(QStringLiteral("closed")), Error);
 }
 
+// A path that does not exist as written is found without regard to letter case, part by part:
+// ASCII names, names beyond ASCII (whose case folds), hidden entries, a folder among many files;
+// a part that matches nothing leaves the rest as written. Of entries that differ in case only,
+// the same one is found every time.
+TEST_F(TextFileTest, PathsAreFoundWithoutRegardToLetterCase)
+{
+    QDir d(dir.path());
+    d.mkpath(QStringLiteral("Store/Log"));
+    for (int i = 0; i < 300; ++i)
+        writeBytes(QStringLiteral("Store/DD%1_001.TXT").arg(i, 4, 10, QLatin1Char('0')), "x");
+    writeBytes(QStringLiteral("Store/Log/.Hidden"), "h");
+    writeBytes(QStringLiteral("Store/Log/Ärger.txt"), "a");
+    writeBytes(QStringLiteral("Store/Log/ΣΊΣΥΦΟΣ.txt"), "s");
+    const QString root = dir.path() + QLatin1Char('/');
+    const struct
+    {
+        QString asked, found;
+    } cases[] = {
+        {QStringLiteral("store/dd0123_001.txt"), QStringLiteral("Store/DD0123_001.TXT")},
+        {QStringLiteral("STORE/LOG/.hidden"), QStringLiteral("Store/Log/.Hidden")},
+        {QStringLiteral("store/log/ärger.TXT"), QStringLiteral("Store/Log/Ärger.txt")},
+        {QStringLiteral("store/log/σίσυφοσ.txt"), QStringLiteral("Store/Log/ΣΊΣΥΦΟΣ.txt")},
+        {QStringLiteral("store/dd9999_001.txt"), QStringLiteral("Store/dd9999_001.txt")},
+        {QStringLiteral("stor/log/x.txt"), QStringLiteral("stor/log/x.txt")},
+        {QStringLiteral("Store/DD0007_001.TXT"), QStringLiteral("Store/DD0007_001.TXT")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolvePath(root + c.asked), root + c.found) << qPrintable(c.asked);
+    writeBytes(QStringLiteral("Store/Twice.txt"), "1");
+    writeBytes(QStringLiteral("Store/TWICE.txt"), "2");
+    const QString once = resolvePath(root + QStringLiteral("store/twice.TXT"));
+    EXPECT_TRUE(once == root + QStringLiteral("Store/TWICE.txt") || once == root + QStringLiteral("Store/Twice.txt"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(resolvePath(root + QStringLiteral("STORE/twice.txt")), once);
+}
+
 TEST_F(TextFileTest, WindowsFormPathsReachTheMappedDrive)
 {
     const QByteArray var = "ZEL_DRIVE_Q";
