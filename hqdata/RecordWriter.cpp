@@ -62,14 +62,8 @@ QString literal(const Column& column, const Record& record, int* hint)
     const QLatin1String name(column.name);
     int index = *hint;
     if (index < 0 || index >= record.FieldCount() ||
-        record.fieldNames().at(index).compare(name, Qt::CaseInsensitive) != 0) {
-        index = -1;
-        for (int i = 0; i < record.FieldCount(); ++i)
-            if (record.fieldNames().at(i).compare(name, Qt::CaseInsensitive) == 0) {
-                index = i;
-                break;
-            }
-    }
+        record.fieldNames().at(index).compare(name, Qt::CaseInsensitive) != 0)
+        index = record.indexOf(name);
     *hint = index;
     if (index < 0)
         throw Error(QStringLiteral("Item cannot be found in the collection corresponding to the requested "

@@ -22,48 +22,35 @@ QString mappedRoot(const char* variable, const QString& fallback)
     return root;
 }
 
-// The entry of the folder whose name is `name` but for letter case (as QString compares without
-// case), or an empty text. Of several such entries the first by name with case. The folder's
-// names are read as they stand (no sorting, no file information); a name of ASCII letters only is
-// compared byte by byte without case, any other one as text.
-char asciiLower(char c)
+bool isAscii(const char* text)
 {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
 }
 
+// The entry of the folder whose name is `name` but for letter case (as QString compares without
+// case), or an empty text. Of several such entries the first by name with case. The folder's
+// names are read as they stand (no sorting, no file information); two ASCII names are compared
+// byte by byte without case, any other one as text.
 QString entryIgnoringCase(const QString& folder, const QString& name)
 {
     DIR* dir = opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return QString();
     const QByteArray wanted = QFile::encodeName(name);
-    bool wantedAscii = true;
-    for (const char c : wanted)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            wantedAscii = false;
+    const bool wantedAscii = isAscii(wanted.constData());
     QString found;
     while (const dirent* e = readdir(dir)) {
         const char* n = e->d_name;
-        if ((n[0] == '.' && n[1] == '\0') || (n[0] == '.' && n[1] == '.' && n[2] == '\0'))
+        if (qstrcmp(n, ".") == 0 || qstrcmp(n, "..") == 0)
             continue;
-        bool ascii = true, equal = true;
-        qsizetype i = 0;
-        for (; n[i]; ++i) {
-            const unsigned char c = static_cast<unsigned char>(n[i]);
-            if (c >= 0x80) {
-                ascii = false;
-                break;
-            }
-            if (equal && (i >= wanted.size() || asciiLower(char(c)) != asciiLower(wanted.at(i))))
-                equal = false;
-        }
-        bool match;
-        if (ascii && wantedAscii)
-            match = equal && i == wanted.size();
-        else
-            match = QFile::decodeName(QByteArray(n)).compare(name, Qt::CaseInsensitive) == 0;
+        const bool match = wantedAscii && isAscii(n)
+                               ? qstricmp(n, wanted.constData()) == 0
+                               : QFile::decodeName(n).compare(name, Qt::CaseInsensitive) == 0;
         if (match) {
-            const QString entry = QFile::decodeName(QByteArray(n));
+            const QString entry = QFile::decodeName(n);
             if (found.isNull() || entry < found)
                 found = entry;
         }
