@@ -1394,6 +1394,8 @@ struct fmLoadDDFile::StoreDayLoad
             hqBatch = std::make_unique<TableTextBatch>(*hq, table, columns, fileName, true, types, gatherOf(true));
             if (oneDb())
                 hqBatch->setStreaming(false);
+            else
+                hqBatch->holdWhile([this] { return hqSent.batch && hqSent.batch->stillTaking(); });
         }
         if (toStore) {
             const QVector<int> types = storeCatalogue->columnTypes(table, columns);
@@ -1403,6 +1405,8 @@ struct fmLoadDDFile::StoreDayLoad
                 std::make_unique<TableTextBatch>(*store, table, columns, fileName, true, types, gatherOf(false));
             if (oneDb())
                 storeBatch->setStreaming(false);
+            else
+                storeBatch->holdWhile([this] { return storeSent.batch && storeSent.batch->stillTaking(); });
         }
     }
 
@@ -2053,6 +2057,10 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
             // store takes its last rows instead of after them (a refusal there is the
             // headquarters' own, found where it is found otherwise).
             load.sendHqGathered();
+            // The file's tickets merge now, while the store still works on its last rows: the
+            // store may commit nothing before them, and has nothing else to do meanwhile. A
+            // refusal of the store's last rows still counts before a failure found here.
+            load.endSection();
             try {
                 // Its last COPY and what is gathered for it (sent when the tickets began).
                 load.settleStore();

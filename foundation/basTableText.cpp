@@ -940,6 +940,10 @@ constexpr qsizetype kFirstCopyChunk = 1024;
 // Rows that a batch with a gather holds before it opens a COPY: up to this many go into the
 // gathered request as one INSERT.
 constexpr int kGatherLines = 32;
+// Rows held at most while the connection takes an earlier batch's COPY, and how often it is asked
+// whether it still does.
+constexpr qsizetype kHoldAhead = 4096;
+constexpr qsizetype kBusyEvery = 16;
 // SQLite rows per transaction (or savepoint) of a load.
 constexpr int kSqliteLines = 50000;
 const QString kBatchSavepoint = QStringLiteral("zel_loadtext");
@@ -1103,12 +1107,46 @@ public:
     bool addSends() const
     {
         if (streaming())
-            return m_streamed || m_rows.size() + 1 > holdLines();
+            return m_streamed || (m_rows.size() + 1 > holdLines() && !holdingAhead());
         return (!m_pg && !m_sqlite) || m_rows.size() + 1 >= batchLines();
     }
 
     // True when send() puts the rows held into the gather, leaving the connection alone.
-    bool sendGathers() const { return streaming() && !m_streamed && m_gather && allCopyable(m_rows); }
+    bool sendGathers() const
+    {
+        return streaming() && !m_streamed && m_gather && m_rows.size() <= holdLines() && allCopyable(m_rows);
+    }
+
+    // While the server still takes the COPY that an earlier batch of the connection left on its
+    // way, the rows go on being held (up to kHoldAhead): the COPY that they open starts with all
+    // of them at once when the connection is free, instead of with the first few and then as
+    // fast as the rest are read. Whether the earlier COPY is done is asked every kBusyEvery rows.
+    bool holdingAhead() const
+    {
+        if (!m_earlierBusy || m_rows.size() >= kHoldAhead)
+            return false;
+        if (m_rows.size() >= m_busyUntil) {
+            m_lastBusy = m_earlierBusy();
+            m_busyUntil = m_lastBusy ? m_rows.size() + kBusyEvery : kHoldAhead;
+        }
+        return m_lastBusy;
+    }
+
+    // The COPY text of the rows held ahead, made while the connection is still busy: the first
+    // rows that a COPY may take, in order (putWaiting() sends it instead of making it again).
+    void renderAhead()
+    {
+        while (m_aheadRows < m_rows.size() && copyable(m_rows[m_aheadRows].values))
+            appendCopyRow(m_ahead, m_rows[m_aheadRows++].values);
+    }
+
+    // A COPY of this batch left on its way that the server has not finished yet.
+    bool stillTaking()
+    {
+        if (!m_pending || !streaming() || PQconsumeInput(m_pg) != 1)
+            return false;
+        return PQisBusy(m_pg) != 0;
+    }
 
     void flush()
     {
@@ -1178,6 +1216,10 @@ public:
 
     bool m_stream = true;
     StatementGather* m_gather = nullptr;
+    // Whether the connection still takes an earlier batch's COPY (holdingAhead()).
+    std::function<bool()> m_earlierBusy;
+    mutable qsizetype m_busyUntil = 0;
+    mutable bool m_lastBusy = false;
 
 private:
     QString insertSql(const SqlValueList& values) const
@@ -1448,8 +1490,10 @@ private:
     {
         settlePending();
         if (!m_streamed) {
-            if (m_rows.size() < holdLines()) {
+            if (m_rows.size() < holdLines() || holdingAhead()) {
                 m_rows.append(std::move(row));
+                if (m_rows.size() > holdLines())
+                    renderAhead();
                 return;
             }
             // Too many to gather: the rows held open the COPY with this one, and the server's
@@ -1526,6 +1570,8 @@ private:
         gSQL = insertSql(m_rows.constLast().values);
         auto rows = std::make_shared<QVector<PendingRow>>(std::move(m_rows));
         m_rows.clear();
+        m_ahead.clear();
+        m_aheadRows = 0;
         Connection* cnn = &m_cnn;
         m_gather->add(sql, [cnn, rows, table = m_table, columns = m_columnNames, file = m_filePath,
                             types = m_types](int& failedLine) {
@@ -1635,9 +1681,20 @@ private:
         // The COPY's first rows go to the server at once (libpq would hold them until some
         // kilobytes are gathered): it works on them while the next ones are read.
         const bool first = m_copyRows.isEmpty() && !m_rows.isEmpty();
-        for (PendingRow& row : m_rows) {
-            appendCopyRow(m_chunk, row.values);
-            m_copyRows.append(std::move(row));
+        // The rows held ahead come first, their text made already.
+        const qsizetype made = qMin(m_aheadRows, m_rows.size());
+        if (made > 0) {
+            if (m_chunk.isEmpty())
+                m_chunk.swap(m_ahead);
+            else
+                m_chunk += m_ahead;
+        }
+        m_ahead.clear();
+        m_aheadRows = 0;
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (i >= made)
+                appendCopyRow(m_chunk, m_rows[i].values);
+            m_copyRows.append(std::move(m_rows[i]));
         }
         m_rows.clear();
         if (first)
@@ -1727,6 +1784,8 @@ private:
         for (PendingRow& r : m_rows)
             rows.append(std::move(r));
         m_rows.clear();
+        m_ahead.clear();
+        m_aheadRows = 0;
         m_chunk.truncate(0);
         m_copy = Copy::None;
         if (rows.isEmpty())
@@ -2039,6 +2098,9 @@ private:
     bool m_putFailed = false;
     QVector<PendingRow> m_copyRows;
     QString m_chunk;
+    // The COPY text of m_rows' first m_aheadRows rows (renderAhead()).
+    QString m_ahead;
+    qsizetype m_aheadRows = 0;
     qsizetype m_chunkLimit = kCopyChunk;
     bool m_added = false; // a row was ever added
     int m_lead = 0;
@@ -2207,6 +2269,17 @@ bool TableTextBatch::hasRows() const
 void TableTextBatch::setStreaming(bool on)
 {
     d->loader.m_stream = on;
+}
+
+void TableTextBatch::holdWhile(std::function<bool()> earlierBusy)
+{
+    d->loader.m_busyUntil = 0;
+    d->loader.m_earlierBusy = std::move(earlierBusy);
+}
+
+bool TableTextBatch::stillTaking()
+{
+    return d->loader.stillTaking();
 }
 
 bool TableTextBatch::sendGathers() const

@@ -209,6 +209,13 @@ public:
     // with each other), rows go in batches that complete at finish().
     void setStreaming(bool on);
     bool sendGathers() const;
+    // While earlierBusy says that the server still takes a COPY that another batch of the same
+    // connection left on its way (see stillTaking()), this batch holds its rows instead of
+    // opening its own COPY with the first few, up to some thousands: they go at once when the
+    // connection is free.
+    void holdWhile(std::function<bool()> earlierBusy);
+    // A COPY of this batch left on its way that the server has not finished yet.
+    bool stillTaking();
 
 private:
     struct Impl;

@@ -652,8 +652,9 @@ TEST_P(LoaderTest, AQueryWrittenInBatchesGivesSaveRST2CSVsBytes)
 // Batches inside a transaction that the caller rolls back on any failure, one after the other
 // on one connection as a section loader sends them: rows stream into one COPY per section, a row
 // that COPY would read otherwise goes as its statement between, small sections go into the
-// gathered request of the next COPY. The rows that go in, and a refusal (its line, the server's
-// text), are those of plain batches, each sent whole and waited for.
+// gathered request of the next COPY, and (held) a section's rows wait while the server still
+// takes the section before. The rows that go in, and a refusal (its line, the server's text),
+// are those of plain batches, each sent whole and waited for.
 TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
 {
     ZEL_PG_DB(pg);
@@ -673,8 +674,9 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
         QString error, rows;
         int line = 0;
     };
-    // The sections through batches; streamed: the new way, else plain batches.
-    const auto load = [&](const QVector<QStringList>& sections, bool streamed) {
+    // The sections through batches; streamed: the new way, else plain batches; held: each batch
+    // holds its rows while the one before is still on its way.
+    const auto load = [&](const QVector<QStringList>& sections, bool streamed, bool held = false) {
         Outcome o;
         cnn->BeginTrans();
         StatementGather gather(*cnn);
@@ -685,6 +687,8 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
                 batch = std::make_unique<TableTextBatch>(*cnn, QStringLiteral("g"), columns, QStringLiteral("f.txt"),
                                                          true, types, streamed ? &gather : nullptr);
                 batch->setStreaming(streamed);
+                if (held)
+                    batch->holdWhile([&sent] { return sent && sent->stillTaking(); });
                 for (const QString& l : section) {
                     if (sent && batch->addSends()) {
                         sent->finish();
@@ -722,6 +726,12 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
     badDate[1] = QStringLiteral("2,'v2','no date'");
     QStringList duplicate = rows(100, 60);
     duplicate[44] = QStringLiteral("101,'again',NULL");
+    // A section the server takes for a while, so that the next one's rows are held.
+    const QStringList large = rows(1000, 4000);
+    QStringList heldMixed = rows(400, 60);
+    heldMixed[45] = QStringLiteral("445,2.5,NULL"); // its statement, among the rows held
+    QStringList largeDuplicate = large;
+    largeDuplicate[300] = QStringLiteral("1001,'again',NULL");
     struct Case
     {
         const char* what;
@@ -735,14 +745,21 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
         {"refused in a gathered section at the end", {rows(300, 1), badDate}, 12},
         {"refused in a streamed section", {rows(1, 3), duplicate, rows(200, 2)}, 13 + 44},
         {"refused in a streamed section, found at the next one", {duplicate, rows(200, 40)}, 10 + 44},
+        {"held while a large one goes in, with a statement row", {large, heldMixed, rows(200, 40), rows(300, 2)}, 0},
+        {"refused in a section held while a large one goes in", {large, duplicate, rows(200, 2)}, 10 + 4000 + 44},
+        {"refused in a large section, found while the next is held", {largeDuplicate, rows(200, 40)}, 10 + 300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const Outcome plain = load(c.sections, false);
         const Outcome now = load(c.sections, true);
+        const Outcome held = load(c.sections, true, true);
         EXPECT_EQ(now.error.toStdString(), plain.error.toStdString());
         EXPECT_EQ(now.rows.toStdString(), plain.rows.toStdString());
+        EXPECT_EQ(held.error.toStdString(), plain.error.toStdString());
+        EXPECT_EQ(held.rows.toStdString(), plain.rows.toStdString());
         EXPECT_EQ(now.line, c.line);
+        EXPECT_EQ(held.line, c.line);
         EXPECT_EQ(plain.line, c.line);
         EXPECT_EQ(c.line > 0, now.error.contains(QStringLiteral("Line %1 of f.txt").arg(c.line)))
             << now.error.toStdString();
