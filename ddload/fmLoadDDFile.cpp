@@ -2057,10 +2057,11 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
             // store takes its last rows instead of after them (a refusal there is the
             // headquarters' own, found where it is found otherwise).
             load.sendHqGathered();
-            // The file's tickets merge now, while the store still works on its last rows: the
-            // store may commit nothing before them, and has nothing else to do meanwhile. A
-            // refusal of the store's last rows still counts before a failure found here.
-            load.endSection();
+            // Without work of its own to follow (the aggregation's reads), the store waits for
+            // the tickets before it may commit: they merge now, while it still takes its last
+            // rows. A refusal of those rows still counts before a failure found here.
+            if (!whileStoreCloses)
+                load.endSection();
             try {
                 // Its last COPY and what is gathered for it (sent when the tickets began).
                 load.settleStore();

@@ -183,11 +183,8 @@ QString fmLoadDDFile::loadStoreDay(const QString& storeID, const QString& name, 
     };
     // The aggregation's store reads go to the store as soon as it has the day, while the
     // headquarters finishes the load.
-    const auto storeCloses = [&] {
-        if (gZELMode)
-            StartCalcSalesReads(storeID, opDate, gCnn, gStoreCnn);
-    };
-    if (!LoadStoreDDfile(path, storeID, opDate, aggregate, storeCloses)) {
+    const std::function<void()> storeCloses = [&] { StartCalcSalesReads(storeID, opDate, gCnn, gStoreCnn); };
+    if (!LoadStoreDDfile(path, storeID, opDate, aggregate, gZELMode ? storeCloses : std::function<void()>())) {
         if (claimFoundFileGone())
             return kGone;
         gMsg = QStringLiteral("交易檔名:") + path;
