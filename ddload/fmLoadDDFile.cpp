@@ -33,7 +33,9 @@
 #include <algorithm>
 #include <libpq-fe.h>
 #include <array>
+#include <deque>
 #include <exception>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -264,7 +266,8 @@ void ignoredDeletes(Connection& cnn, const ClearingDeletes& d)
 // them as one request, the requests go out together and the servers work side by side; the
 // outcomes are then taken database by database, a failed request running its statements again
 // one by one, exactly as one database after the other would.
-void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, ClearingDeletes>>& work)
+void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, ClearingDeletes>>& work,
+                              const std::function<void()>& meanwhile = {})
 {
     bool together = work.size() > 1;
     for (const auto& [cnn, deletes] : work)
@@ -281,6 +284,9 @@ void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, ClearingDelet
         sent << runStep(OnError::Ignore, QString(),
                         [&] { cnn->sendScript(deletesRequest(*cnn, work[i].second, prepared[i])); });
     }
+    // The client's own work while the servers delete (it uses neither connection).
+    if (meanwhile)
+        meanwhile();
     for (qsizetype i = 0; i < work.size(); ++i) {
         Connection& cnn = *work[i].first;
         gSQL = work[i].second.statements.constLast();
@@ -862,7 +868,7 @@ ClearingDeletes storeDayDeletes(bool hq, const QString& store, const QDateTime& 
 
 // The day clearing on both databases; the catalogues may be null (unknown).
 void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCatalogue,
-                   DDCatalogue* storeCatalogue)
+                   DDCatalogue* storeCatalogue, const std::function<void()>& meanwhile = {})
 {
     SetDBType();
     const QDateTime first = toDateValue(day);
@@ -917,7 +923,7 @@ void clearStoreDay(const QString& store, const QString& day, DDCatalogue* hqCata
             work.append({t.cnn, deletes});
         }
     }
-    ignoredDeletesSideBySide(work);
+    ignoredDeletesSideBySide(work, meanwhile);
 }
 
 } // namespace
@@ -1415,7 +1421,15 @@ struct fmLoadDDFile::StoreDayLoad
         ++recNo;
         if (line.isEmpty())
             throw Error(QStringLiteral("Empty line among the value lines"));
-        SqlValueList values = splitDDValueLine(line, HashRule::FirstChar);
+        SqlValueList values;
+        if (given) {
+            std::optional<AheadLine> split = std::exchange(given, std::nullopt);
+            if (split->failure)
+                std::rethrow_exception(split->failure);
+            values = std::move(split->values);
+        } else {
+            values = splitDDValueLine(line, HashRule::FirstChar);
+        }
         if (isTKI) {
             if (toHq)
                 queueTicket(std::move(values));
@@ -1931,14 +1945,90 @@ struct fmLoadDDFile::StoreDayLoad
         }
     }
 
+    // Lines read ahead of their turn (while the servers clear the day), each value line split
+    // already (or the failure of its split, thrown if its turn comes to be split); a failure to
+    // read ends them and is thrown at its turn.
+    struct AheadLine
+    {
+        QString line;
+        bool value = false;
+        SqlValueList values;
+        std::exception_ptr failure;
+    };
+    std::deque<AheadLine> ahead;
+    std::exception_ptr aheadEnd;
+    bool aheadAtEnd = false;
+    // The values of the line that nextLine() gave last, when it was split ahead.
+    std::optional<AheadLine> given;
+
+    // Reads and splits the file's first lines while both connections are busy with the day
+    // clearing (up to kAheadLines, or until both servers have answered): the client's work on
+    // them is done while the servers work.
+    void readAhead(AnsiLineReader& reader)
+    {
+        constexpr int kAheadLines = 2000, kAskEvery = 32;
+        const auto serversBusy = [&] {
+            for (const ConnectionPtr& c : {hq, store})
+                if (pg_conn* pg = c->pgHandle(); pg && PQconsumeInput(pg) == 1 && PQisBusy(pg))
+                    return true;
+            return false;
+        };
+        // Where the lines stand, as readAll() takes them: 0 a section line or a value line comes,
+        // 1 a column line, 2 a value line whatever it holds (the one after the column line).
+        int expect = 0;
+        try {
+            for (int n = 0; n < kAheadLines && !aheadAtEnd; ++n) {
+                if (n % kAskEvery == kAskEvery - 1 && !serversBusy())
+                    return;
+                AheadLine a;
+                if (!reader.readLine(a.line)) {
+                    aheadAtEnd = true;
+                    return;
+                }
+                bool ends = false;
+                if (expect == 1) {
+                    ends = a.line.isEmpty(); // an empty column line ends the file
+                    expect = 2;
+                } else if (expect == 0 && a.line.left(8) == QLatin1String("TABLECSV")) {
+                    expect = 1;
+                } else {
+                    expect = 0;
+                    if (!a.line.isEmpty() && !a.line.contains(QChar::ReplacementCharacter)) {
+                        a.value = true;
+                        try {
+                            a.values = splitDDValueLine(a.line, HashRule::FirstChar);
+                        } catch (...) {
+                            a.failure = std::current_exception();
+                        }
+                    }
+                }
+                ahead.push_back(std::move(a));
+                if (ends)
+                    return;
+            }
+        } catch (...) {
+            aheadEnd = std::current_exception();
+            aheadAtEnd = true;
+        }
+    }
+
     // Reads the whole file; false when an empty column line ended it early (no difference for
     // the result).
     // The next line of the file; a line that does not decode in the code page (bytes that are
     // no character of it) refuses the whole file.
     bool nextLine(AnsiLineReader& reader, QString& line)
     {
-        if (!reader.readLine(line))
+        given.reset();
+        if (!ahead.empty()) {
+            line = std::move(ahead.front().line);
+            if (ahead.front().value)
+                given = std::move(ahead.front());
+            ahead.pop_front();
+        } else if (aheadEnd) {
+            std::rethrow_exception(std::exchange(aheadEnd, nullptr));
+        } else if (aheadAtEnd || !reader.readLine(line)) {
             return false;
+        }
         ++lineNo;
         if (line.contains(QChar::ReplacementCharacter))
             throw Error(QStringLiteral("Line %1 does not decode in the code page").arg(lineNo));
@@ -2040,7 +2130,8 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         if (!oneDb)
             hq.BeginTrans();
         if (isDateText(pvTxnDate))
-            clearStoreDay(pvStoreID, pvTxnDate, load.hqCatalogue.get(), load.storeCatalogue.get());
+            clearStoreDay(pvStoreID, pvTxnDate, load.hqCatalogue.get(), load.storeCatalogue.get(),
+                          [&] { load.readAhead(reader); });
         load.readAll(reader);
         if (!load.sawSection)
             throw Error(QStringLiteral("The file has no section line"));

@@ -422,6 +422,11 @@ TEST_P(DDLoad, DamagedFilesAreRefusedWithNothingDeleted)
          punch + "TABLECSV_" + QByteArray(1 << 20, 'A') + "\r\nA\r\n1\r\n" + good, 4},
         {"a byte that does not decode", good + "TABLECSV_PUNCHCARD\r\nStoreID,Remark\r\n'001','\x81\x30'\r\n",
          int(tools::tableCsvLines(day.sections).size()) + 3},
+        // Among the first lines, read while the servers clear the day.
+        {"no literal in an early value line", punch + "TABLECSV_PUNCHCARD\r\nStoreID,UserID\r\n'001',E1 E2\r\n" + good, 6},
+        {"a section line where the first value line belongs",
+         punch + "TABLECSV_PUNCHCARD\r\nStoreID\r\nTABLECSV_OCHECK\r\n" + good, 6},
+        {"an early empty value line", punch + "\r\n" + good, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -443,9 +448,13 @@ TEST_P(DDLoad, DamagedFilesAreRefusedWithNothingDeleted)
         }
     }
 
-    write(name, {QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID,OPDate,UserID,Remark"),
+    // A section that is not loaded is not read as values (its lines may be anything); the
+    // empty column line ends the file.
+    write(name, {QStringLiteral("TABLECSV_NOSUCHTABLE"), QStringLiteral("A"), QStringLiteral("no literal at all"),
+                 QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID,OPDate,UserID,Remark"),
                  QStringLiteral("'001',#2024/03/01#,'E1','") + ansi::decode("\x80\xFF\xFA\x40") +
-                     QStringLiteral("'")});
+                     QStringLiteral("'"),
+                 QStringLiteral("TABLECSV_OCHECK"), QString(), QStringLiteral("no literal at all")});
     ASSERT_TRUE(form->LoadStoreDDfile(path(name), QStringLiteral("001"), QStringLiteral("2024/03/01")))
         << errorLog().toStdString();
     EXPECT_EQ(valueText(st->OpenRecordset(QStringLiteral("SELECT Remark FROM PUNCHCARD"))->value(0)),
