@@ -215,8 +215,14 @@ QString deletesRequest(Connection& cnn, const ClearingDeletes& d, QVector<std::p
                         (k + 1 == used.size() ? QStringLiteral(")") : QString());
         executes += QStringLiteral("; ");
     }
-    return QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + script + executes +
-           QStringLiteral("RELEASE SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ");
+    // Each execution is planned for its own values: a plan for any values, which the server
+    // would otherwise settle on after a few executions, is made from the statistics of that
+    // moment, and a connection that clears days while the tables grow (or after they were
+    // emptied) kept scanning whole tables with it.
+    return QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + script +
+           QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan; ") + executes +
+           QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT; RELEASE SAVEPOINT ") + kStepSavepoint +
+           QStringLiteral("; ");
 }
 
 // The outcome of a request: the shapes it prepared are known from now on; a failed prepared

@@ -963,6 +963,23 @@ TEST_P(DDLoad, ClearingStillClearsWhenTheServerForgetsItsPlannedDeletes)
     const QStringList once = cleared();
     load();
     EXPECT_EQ(cleared(), once);
+    // Every execution is planned for its own values: the plan for any values that the server
+    // settles on after a few keeps what the statistics said then (whole-table scans once the
+    // tables have grown), and the setting is the connection's own again after the clearing.
+    for (int i = 0; i < 6; ++i)
+        load();
+    for (const ConnectionPtr& c : {hq, st}) {
+        const QVector<QStringList> plans = c->scriptRows(QStringLiteral(
+            "SELECT name, generic_plans, custom_plans FROM pg_prepared_statements WHERE name LIKE 'zel_clear%'"));
+        ASSERT_GT(plans.size(), 3);
+        for (const QStringList& row : plans) {
+            EXPECT_EQ(row.value(1), QStringLiteral("0")) << row.value(0).toStdString();
+            EXPECT_GE(row.value(2).toInt(), 6) << row.value(0).toStdString();
+        }
+        c->BeginTrans();
+        EXPECT_EQ(c->scriptRows(QStringLiteral("SHOW plan_cache_mode")).value(0).value(0), QStringLiteral("auto"));
+        c->RollbackTrans();
+    }
     for (const ConnectionPtr& c : {hq, st}) {
         ASSERT_GT(planned(c).size(), 3); // the loads above planned them
         for (const QStringList& row : planned(c))
