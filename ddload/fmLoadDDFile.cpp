@@ -1077,6 +1077,24 @@ struct fmLoadDDFile::StoreDayLoad
         int firstValueLine = 0;
     };
     Sent hqSent, storeSent;
+    // Store sections read to their end while the store still takes earlier ones: their rows held,
+    // sent in the file's order as the connection comes free (pumpStore()), so that reading, the
+    // headquarters' sections and its ticket merge go on meanwhile instead of waiting for the store.
+    struct Queued
+    {
+        std::unique_ptr<TableTextBatch> batch;
+        QVector<Recorded> recorded;
+        QString table, columnList;
+        const DDTxnTable* entry = nullptr;
+        int firstValueLine = 0, rows = 0;
+    };
+    std::deque<Queued> storeQueue;
+    int storeQueuedRows = 0, storeBatchRows = 0;
+    static constexpr int kQueuedRows = 8192, kQueuedSections = 16;
+    // A refusal that the store's connection gave while the headquarters worked (its tickets): the
+    // store's rows come before those, so it is the load's failure, reported at the next step.
+    std::exception_ptr storeDeferred;
+    QString storeDeferredSql;
     // Both kinds of rows go to one database: every batch completes before the next statement.
     bool oneDb() const { return hq == store; }
     // Per database (PostgreSQL, two databases): the small sections' rows and the recorded rows,
@@ -1120,6 +1138,7 @@ struct fmLoadDDFile::StoreDayLoad
 
     void settleStore()
     {
+        drainStore();
         settleRows(storeSent, storeBatch);
         if (storeGather)
             storeGather->complete();
@@ -1140,6 +1159,7 @@ struct fmLoadDDFile::StoreDayLoad
     void settleAll()
     {
         settleRows(hqSent, hqBatch);
+        drainStore();
         settleRows(storeSent, storeBatch);
         for (StatementGather* g : {hqGather.get(), storeGather.get()})
             if (g)
@@ -1182,39 +1202,129 @@ struct fmLoadDDFile::StoreDayLoad
             // Both databases take their rows at the same time. The section's recorded rows go in
             // with its rows held (a small section: both into the gathered request, in the order
             // of the file's lines), or after its COPY.
-            for (auto [batch, sent, rows, cnn, gather] :
-                 {std::tuple{&hqBatch, &hqSent, &hqRecorded, hq.get(), hqGather.get()},
-                  std::tuple{&storeBatch, &storeSent, &storeRecorded, store.get(), storeGather.get()}}) {
-                if (!*batch)
-                    continue;
-                const bool gathers = (*batch)->sendGathers();
-                if (!gathers)
-                    settle(*sent);
-                if (gather) {
-                    if (gathers)
-                        insertRecorded(*cnn, *rows, gather);
-                    (*batch)->send();
-                    if (!gathers)
-                        insertRecorded(*cnn, *rows, gather);
-                } else {
-                    if (!rows->isEmpty()) {
-                        (*batch)->finish();
-                        insertRecorded(*cnn, *rows);
-                    }
-                    (*batch)->send();
-                }
-                if (gathers) {
-                    batch->reset();
-                    continue;
-                }
-                sent->batch = std::move(*batch);
-                sent->firstValueLine = firstValueLine;
+            if (hqBatch)
+                sendSection(hqBatch, hqSent, hqRecorded, *hq, hqGather.get(), table, columnList, entry,
+                            firstValueLine);
+            if (storeBatch && queuesForStore()) {
+                // The store still takes earlier sections: this one waits its turn, rows held.
+                if (storeQueue.size() >= kQueuedSections || storeQueuedRows + storeBatchRows > kQueuedRows)
+                    drainStore();
+                storeQueuedRows += storeBatchRows;
+                storeQueue.push_back(Queued{std::move(storeBatch), std::move(storeRecorded), table, columnList,
+                                            entry, firstValueLine, storeBatchRows});
+                storeRecorded.clear();
+            } else if (storeBatch) {
+                sendSection(storeBatch, storeSent, storeRecorded, *store, storeGather.get(), table, columnList,
+                            entry, firstValueLine);
             }
         }
+        storeBatchRows = 0;
         hqBatch.reset();
         storeBatch.reset();
         table.clear();
         entry = nullptr;
+    }
+
+    // A section's rows on their way to one database (two databases): a small section's into the
+    // gathered request, with its recorded rows first; else the COPY, left on its way (the earlier
+    // one of the connection settled first), and the recorded rows gathered after it.
+    void sendSection(std::unique_ptr<TableTextBatch>& batch, Sent& sent, QVector<Recorded>& rows, Connection& cnn,
+                     StatementGather* gather, const QString& name, const QString& names,
+                     const DDTxnTable* tableEntry, int firstLine)
+    {
+        const bool gathers = batch->sendGathers();
+        if (!gathers)
+            settle(sent);
+        if (gather) {
+            if (gathers)
+                insertRecorded(cnn, rows, gather, name, names, tableEntry);
+            batch->send();
+            if (!gathers)
+                insertRecorded(cnn, rows, gather, name, names, tableEntry);
+        } else {
+            if (!rows.isEmpty()) {
+                batch->finish();
+                insertRecorded(cnn, rows, nullptr, name, names, tableEntry);
+            }
+            batch->send();
+        }
+        if (gathers) {
+            batch.reset();
+            return;
+        }
+        sent.batch = std::move(batch);
+        sent.firstValueLine = firstLine;
+    }
+
+    // The store's current section waits behind earlier ones instead of settling the store's COPY
+    // on its way: its rows are all held, and sections wait already or (a COPY of its own to come)
+    // the server still takes the last one.
+    bool queuesForStore()
+    {
+        if (oneDb() || !storeGather || !storeBatch->holdsAll())
+            return false;
+        if (!storeQueue.empty())
+            return true;
+        return !storeBatch->sendGathers() && storeSent.batch && storeSent.batch->stillTaking();
+    }
+
+    // The store's first waiting section on its way (the one before it settled, waiting for it
+    // unless this one only joins the gathered request).
+    void sendQueued()
+    {
+        Queued q = std::move(storeQueue.front());
+        storeQueue.pop_front();
+        storeQueuedRows -= q.rows;
+        sendSection(q.batch, storeSent, q.recorded, *store, storeGather.get(), q.table, q.columnList, q.entry,
+                    q.firstValueLine);
+    }
+
+    // The connection's transaction may still take statements (PostgreSQL): nothing in it failed.
+    static bool transactionStands(Connection& cnn)
+    {
+        pg_conn* pg = cnn.pgHandle();
+        return pg && PQstatus(pg) == CONNECTION_OK && PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    }
+
+    // The store's waiting sections sent as far as its connection is free, without waiting for the
+    // server. With `quietly` (between the headquarters' statements of its tickets), a refusal
+    // found is kept for the next step instead of thrown into the headquarters' work. When no
+    // section waits and the current one has nothing for the store, what is gathered for the
+    // store goes on its own.
+    void pumpStore(bool quietly = false)
+    {
+        if (storeDeferred || (storeQueue.empty() && (toStore || !storeGather || !storeGather->hasUnsent())))
+            return;
+        const QString before = gSQL;
+        try {
+            while (!storeQueue.empty()) {
+                if (!storeQueue.front().batch->sendGathers() && storeSent.batch && storeSent.batch->stillTaking())
+                    break;
+                sendQueued();
+            }
+            if (storeQueue.empty() && !toStore && storeGather && storeGather->hasUnsent() &&
+                !(storeSent.batch && storeSent.batch->stillTaking())) {
+                settle(storeSent);
+                storeGather->send();
+            }
+        } catch (...) {
+            if (!quietly)
+                throw;
+            storeDeferred = std::current_exception();
+            storeDeferredSql = gSQL;
+        }
+        gSQL = before;
+    }
+
+    // Every waiting section of the store on its way, in order (waiting for the server as it must).
+    void drainStore()
+    {
+        if (storeDeferred) {
+            gSQL = storeDeferredSql;
+            std::rethrow_exception(std::exchange(storeDeferred, nullptr));
+        }
+        while (!storeQueue.empty())
+            sendQueued();
     }
 
     // The line and record of a row that a batch refused, when one did.
@@ -1244,8 +1354,11 @@ struct fmLoadDDFile::StoreDayLoad
 
     void addRow(std::unique_ptr<TableTextBatch>& batch, Sent& sent, SqlValueList&& values)
     {
-        if (batch->addSends())
+        if (batch->addSends()) {
+            if (&sent == &storeSent)
+                drainStore();
             settle(sent);
+        }
         batch->add(lineNo, std::move(values));
         if (oneDb())
             batch->finish();
@@ -1289,10 +1402,11 @@ struct fmLoadDDFile::StoreDayLoad
             toStore = false;
         // The store has nothing of this section (the headquarters' tickets at a file's end): what
         // is gathered for it goes now, and the store works on it meanwhile.
-        if (!toStore && storeGather && storeGather->hasUnsent()) {
+        if (!toStore && storeGather && storeGather->hasUnsent() && storeQueue.empty()) {
             settle(storeSent);
             storeGather->send();
         }
+        pumpStore();
     }
 
     Routing routing(bool inHq) const
@@ -1379,6 +1493,7 @@ struct fmLoadDDFile::StoreDayLoad
                     gSQL = QStringLiteral("LOCK TABLE TK_I IN SHARE ROW EXCLUSIVE MODE");
                     hq->Execute(gSQL);
                     ticketsLocked = true;
+                    pumpStore();
                 }
                 // The file's earlier ticket audit rows, by the file key as an exact prefix; the
                 // statuses they had are kept for the rows written again.
@@ -1391,8 +1506,10 @@ struct fmLoadDDFile::StoreDayLoad
                     form.m_tkMarks.insert(valueText(rs->value(0)) + QLatin1Char('\t') +
                                               valueText(rs->value(1)),
                                           valueText(rs->value(2)).mid(prefix.size()));
+                pumpStore();
                 gSQL = QStringLiteral("DELETE FROM xxAPLog") + where;
                 hq->Execute(gSQL);
+                pumpStore();
             }
             return;
         }
@@ -1418,13 +1535,16 @@ struct fmLoadDDFile::StoreDayLoad
             if (oneDb())
                 storeBatch->setStreaming(false);
             else
-                storeBatch->holdWhile([this] { return storeSent.batch && storeSent.batch->stillTaking(); });
+                storeBatch->holdWhile(
+                    [this] { return !storeQueue.empty() || (storeSent.batch && storeSent.batch->stillTaking()); });
         }
     }
 
     void valueLine(const QString& line)
     {
         ++recNo;
+        if (!storeQueue.empty() && (recNo & 15) == 0)
+            pumpStore();
         if (line.isEmpty())
             throw Error(QStringLiteral("Empty line among the value lines"));
         SqlValueList values;
@@ -1455,8 +1575,10 @@ struct fmLoadDDFile::StoreDayLoad
             } else if (toHqBatch) {
                 addRow(hqBatch, hqSent, std::move(values));
             }
-            if (toStoreBatch)
+            if (toStoreBatch) {
                 addRow(storeBatch, storeSent, std::move(values));
+                ++storeBatchRows;
+            }
         }
         if (recNo == 1)
             failPoint("section");
@@ -1467,6 +1589,13 @@ struct fmLoadDDFile::StoreDayLoad
     // With a gather (PostgreSQL), the rows go in one statement with the connection's next
     // request, and row by row when that is refused.
     void insertRecorded(Connection& cnn, QVector<Recorded>& rows, StatementGather* gather = nullptr)
+    {
+        insertRecorded(cnn, rows, gather, table, columnList, entry);
+    }
+
+    // The same for the section of the table, columns and entry given (one that waited its turn).
+    void insertRecorded(Connection& cnn, QVector<Recorded>& rows, StatementGather* gather, const QString& table,
+                        const QString& columnList, const DDTxnTable* entry)
     {
         if (rows.isEmpty())
             return;
@@ -1660,6 +1789,7 @@ struct fmLoadDDFile::StoreDayLoad
         ticketKeys.clear();
         ticketPrefixes.clear();
         settleHq();
+        pumpStore();
         const int readLine = lineNo, readRec = recNo;
         bool done = false;
         try {
@@ -1700,6 +1830,8 @@ struct fmLoadDDFile::StoreDayLoad
                            "IS NOT NULL"));
         if (first.isEmpty() || first.first().value(0).isEmpty())
             return false;
+        // Between the headquarters' requests the store's waiting sections go on.
+        pumpStore(true);
         const SqlValue now{QLatin1Char('\'') + first.first().value(0) + QLatin1Char('\''), SqlLiteralKind::Text};
         // The lines' tickets and keys go to the server as arrays, one value each, which it reads far
         // faster than rows of values; a line is its place in them (counted from 1).
@@ -1723,6 +1855,7 @@ struct fmLoadDDFile::StoreDayLoad
             stored.insert(rs->value(0).toInt() - 1,
                           {rs->value(QStringLiteral("StoreID")), rs->value(QStringLiteral("UStoreID")),
                            rs->value(QStringLiteral("TKDateS")), rs->value(QStringLiteral("TKDateU"))});
+        pumpStore(true);
         // The audit rows of each line's ticket key (an exact prefix, over the index; OFFSET 0 keeps
         // the look-up per key, which statistics of a table grown since its last analysis would
         // otherwise turn into one pass over all the ticket rows). Each key's rows are asked for in
@@ -1742,6 +1875,7 @@ struct fmLoadDDFile::StoreDayLoad
              cnn.scriptRows(QStringLiteral("SET LOCAL enable_sort = off; ") + gSQL + QStringLiteral("; ROLLBACK TO SAVEPOINT ") +
                             kLookSavepoint + QStringLiteral("; RELEASE SAVEPOINT ") + kLookSavepoint))
             audited[row.value(0).toInt() - 1] << row.value(1) + QLatin1Char('\t') + row.value(2);
+        pumpStore(true);
 
         const QString sold_ = QStringLiteral("票券售出");
         const QString redeemed_ = QStringLiteral("票券回收");
@@ -1859,12 +1993,14 @@ struct fmLoadDDFile::StoreDayLoad
         // than to run. The lines of a batch are of distinct tickets, so each stored ticket meets
         // one update.
         auditBatch.flush();
+        pumpStore(true);
         if (!inserts.isEmpty()) {
             const QStringList cols = QStringList(columns) << QStringLiteral("filedate");
             TableTextBatch batch(cnn, table, cols, fileName, true, hqCatalogue->columnTypes(table, cols));
             for (qsizetype i = 0; i < inserts.size(); ++i)
                 batch.add(lineNo, std::move(inserts[i]));
             batch.flush();
+            pumpStore(true);
         }
         // The updates and the savepoint's release go in one request (the first failure stops it,
         // and the batch goes back as at any other failure).
@@ -2226,6 +2362,12 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         // A batch still on its way may have been refused before the failure found here: that
         // refusal is the one reported. A row refused by a batch names its own line.
         std::exception_ptr earlier;
+        // A refusal of the store's rows found while the headquarters merged the tickets: the
+        // store's rows come first in the file.
+        if (load.storeDeferred) {
+            gSQL = load.storeDeferredSql;
+            earlier = std::exchange(load.storeDeferred, nullptr);
+        }
         const std::array<TableTextBatch*, 4> batches = {load.hqSent.batch.get(), load.storeSent.batch.get(),
                                                           load.hqBatch.get(), load.storeBatch.get()};
         for (std::size_t i = 0; i < batches.size(); ++i) {
@@ -2238,11 +2380,25 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
                 }
                 if (batch)
                     batch->finish();
+                // The store's sections that waited their turn go as they would have gone before
+                // the failure (while the store's transaction still stands), so that a row
+                // refused there, ahead of what failed, is the one reported.
+                if (i == 1 && !earlier && !load.storeQueue.empty()) {
+                    const QString failedSql = gSQL;
+                    if (load.storeGather)
+                        load.storeGather->finish();
+                    if (load.transactionStands(*load.store)) {
+                        load.drainStore();
+                        load.settle(load.storeSent);
+                    }
+                    gSQL = failedSql;
+                }
             } catch (...) {
                 if (!earlier)
                     earlier = std::current_exception();
             }
         }
+        load.storeQueue.clear();
         // The store's closing still on its way is taken before the store rolls back.
         if (closingSent)
             runStep(OnError::Ignore, QString(), [&] { load.store->takeScriptRows(); });

@@ -1140,6 +1140,8 @@ public:
             appendCopyRow(m_ahead, m_rows[m_aheadRows++].values);
     }
 
+    bool holdsAll() const { return streaming() && !m_streamed && !m_pending; }
+
     // A COPY of this batch left on its way that the server has not finished yet.
     bool stillTaking()
     {
@@ -2280,6 +2282,11 @@ void TableTextBatch::holdWhile(std::function<bool()> earlierBusy)
 bool TableTextBatch::stillTaking()
 {
     return d->loader.stillTaking();
+}
+
+bool TableTextBatch::holdsAll() const
+{
+    return d->loader.holdsAll();
 }
 
 bool TableTextBatch::sendGathers() const

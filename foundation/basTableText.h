@@ -216,6 +216,9 @@ public:
     void holdWhile(std::function<bool()> earlierBusy);
     // A COPY of this batch left on its way that the server has not finished yet.
     bool stillTaking();
+    // The rows are all still held: nothing of the batch has used the connection yet, so that it
+    // may wait for its turn while other batches of the connection go first.
+    bool holdsAll() const;
 
 private:
     struct Impl;

@@ -1067,6 +1067,124 @@ TEST_P(DDLoad, AFailureWhileTheStoreClosesAheadOfTheTicketsIsReportedAsEver)
     EXPECT_TRUE(snapshot().last().endsWith(DBDateDisp(QDateTime::currentDateTime()))) << snapshot().last().toStdString();
 }
 
+// While the store's server still takes a section (held up here by a trigger that sleeps), the
+// sections after it wait their turn with their rows held: the file is read on, the headquarters
+// takes its rows and merges the tickets meanwhile. The rows written, the records of other days'
+// rows, the refusals and the lines they name are those of a store that keeps up.
+TEST_P(DDLoad, StoreSectionsWaitTheirTurnWhileTheHeadquartersGoesOn)
+{
+    if (GetParam() != DbEngine::PostgreSQL)
+        GTEST_SKIP() << "sections wait their turn on PostgreSQL connections";
+    // The store takes ORDERH slowly; each database notes when its slow or merging statement ends.
+    st->Execute(QStringLiteral("CREATE TABLE zel_when (what text, at timestamptz)"));
+    hq->Execute(QStringLiteral("CREATE TABLE zel_when (what text, at timestamptz)"));
+    st->Execute(QStringLiteral("CREATE FUNCTION zel_slow() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "PERFORM pg_sleep(0.4); INSERT INTO zel_when VALUES ('store', clock_timestamp()); "
+                               "RETURN NULL; END $$"));
+    st->Execute(QStringLiteral("CREATE TRIGGER zel_slow AFTER INSERT ON ORDERH FOR EACH STATEMENT "
+                               "EXECUTE FUNCTION zel_slow()"));
+    hq->Execute(QStringLiteral("CREATE FUNCTION zel_merged() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                               "INSERT INTO zel_when VALUES ('tickets', clock_timestamp()); RETURN NULL; END $$"));
+    hq->Execute(QStringLiteral("CREATE TRIGGER zel_merged AFTER INSERT ON TK_I FOR EACH STATEMENT "
+                               "EXECUTE FUNCTION zel_merged()"));
+    const auto rows = [](const QString& table, const QString& columns, int n, const std::function<QString(int)>& row) {
+        QStringList out = {QStringLiteral("TABLECSV_") + table, columns};
+        for (int i = 1; i <= n; ++i)
+            out << row(i);
+        return out;
+    };
+    // Lines 1-42: the slow section (a COPY of its own); 43-84 and 85-88 wait behind it; ORDERI
+    // (lines 89-130) holds a row of another day, recorded in DDLoadRow, and line `bad` when asked.
+    const auto file = [&](int badItem, const QString& punchLine, const QString& ticketDate) {
+        return rows(QStringLiteral("ORDERH"), QStringLiteral("StoreID,CheckNo,OPDate"), 40,
+                    [](int i) { return QStringLiteral("'001','C%1',#2024/03/01#").arg(i); }) +
+               rows(QStringLiteral("INVOICE"), QStringLiteral("StoreID,CheckNo,InvNO,OPDate"), 40,
+                    [](int i) { return QStringLiteral("'001','C%1','I%1',#2024/03/01#").arg(i); }) +
+               rows(QStringLiteral("M_SLIP"), QStringLiteral("StoreID,OPDate,Remark"), 2,
+                    [](int i) { return QStringLiteral("'001',#2024/03/01#,'S%1'").arg(i); }) +
+               rows(QStringLiteral("ORDERI"), QStringLiteral("StoreID,RefCheckNo,OPDate,ItemName"), 40,
+                    [&](int i) {
+                        return QStringLiteral("'001','C%1',%2,'I%1'")
+                            .arg(i)
+                            .arg(i == badItem ? QStringLiteral("'no date'")
+                                 : i == 7     ? QStringLiteral("#2024/02/28#")
+                                              : QStringLiteral("#2024/03/01#"));
+                    }) +
+               QStringList{QStringLiteral("TABLECSV_PUNCHCARD"), QStringLiteral("StoreID,OPDate,UserID"),
+                           QStringLiteral("'001',#2024/03/01#,'E1'"), punchLine} +
+               QStringList{QStringLiteral("TABLECSV_TK_I"),
+                           QStringLiteral("TKNo,TKType,StoreID,TKDateS,UStoreID,TKDateU,DelMark"),
+                           QStringLiteral("'5','GIFT','001',%1,,,''").arg(ticketDate)};
+    };
+    const QString goodPunch = QStringLiteral("'001',#2024/03/01#,'E2'");
+    const QString goodDate = QStringLiteral("#2024/03/01#");
+    st->Execute(QStringLiteral("UPDATE xxParam SET ParamValue = '2000/01/01' WHERE ParamID = 'OPDATE'"));
+    const QString opDate = snapshot().last();
+    struct Case
+    {
+        const char* what;
+        QStringList lines;
+        const char* where;
+    };
+    const Case cases[] = {
+        {"a waiting section refuses a row", file(30, goodPunch, goodDate), "_ERR> Line: 120, Rec: 30"},
+        // Found while reading on, after the refused row: the refusal still comes first.
+        {"a damaged line after the refused row", file(30, QStringLiteral("'001',#2024/03/01#,'E2"), goodDate),
+         "_ERR> Line: 120, Rec: 30"},
+        {"the headquarters refuses a ticket", file(0, goodPunch, QStringLiteral("'no date'")),
+         "_ERR> Line: 137, Rec: 1"},
+        {"both", file(30, goodPunch, QStringLiteral("'no date'")), "_ERR> Line: 120, Rec: 30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(gErrFile);
+        write(QStringLiteral("DD20240301_001.txt"), c.lines);
+        EXPECT_FALSE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                           QStringLiteral("2024/03/01")));
+        EXPECT_TRUE(errorLog().contains(QLatin1String(c.where))) << errorLog().toStdString();
+        for (const QString& t : {QStringLiteral("ORDERH"), QStringLiteral("INVOICE"), QStringLiteral("M_SLIP"),
+                                 QStringLiteral("ORDERI"), QStringLiteral("PUNCHCARD"), QStringLiteral("DDLoadRow")})
+            EXPECT_EQ(count(st, t), 0) << t.toStdString();
+        EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 0);
+        EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 0);
+        EXPECT_EQ(snapshot().last(), opDate);
+    }
+    // Loaded whole: the headquarters merged the ticket while the store still took ORDERH, and
+    // loading the file again gives the same rows as without the wait.
+    QFile::remove(gErrFile);
+    write(QStringLiteral("DD20240301_001.txt"), file(0, goodPunch, goodDate));
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    const auto when = [](Connection& cnn, const char* what) {
+        RecordsetPtr rs = cnn.OpenRecordset(
+            QStringLiteral("SELECT extract(epoch FROM max(at))::float8 FROM zel_when WHERE what = '%1'")
+                .arg(QLatin1String(what)));
+        return rs->value(0).toDouble();
+    };
+    EXPECT_LT(when(*hq, "tickets"), when(*st, "store"));
+    EXPECT_EQ(count(st, QStringLiteral("ORDERH")), 40);
+    EXPECT_EQ(count(st, QStringLiteral("INVOICE")), 40);
+    EXPECT_EQ(count(st, QStringLiteral("M_SLIP")), 2);
+    EXPECT_EQ(count(st, QStringLiteral("ORDERI")), 40);
+    EXPECT_EQ(count(st, QStringLiteral("DDLoadRow"), QStringLiteral("TableName = 'ORDERI'")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("PUNCHCARD")), 2);
+    EXPECT_EQ(count(hq, QStringLiteral("TK_I")), 1);
+    DumpRules rules;
+    rules.skipColumnsOf.insert(QStringLiteral("ddloadrow"), {QStringLiteral("RowNo")});
+    rules.skipTables << QStringLiteral("zel_when");
+    const auto dump = [&] {
+        return dumpDatabase(*hq, rules, QStringLiteral("hq|")) + dumpDatabase(*st, rules, QStringLiteral("st|"));
+    };
+    st->Execute(QStringLiteral("DROP TRIGGER zel_slow ON ORDERH"));
+    const QStringList waited = dump();
+    write(QStringLiteral("DD20240301_001.txt"), file(0, goodPunch, goodDate));
+    ASSERT_TRUE(form->LoadStoreDDfile(path(QStringLiteral("DD20240301_001.txt")), QStringLiteral("001"),
+                                      QStringLiteral("2024/03/01")))
+        << errorLog().toStdString();
+    EXPECT_EQ(dumpDifference(waited, dump()).toStdString(), "");
+}
+
 // ---- customer files ------------------------------------------------------------------------
 
 TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
