@@ -1134,10 +1134,17 @@ public:
 
     // The COPY text of the rows held ahead, made while the connection is still busy: the first
     // rows that a COPY may take, in order (putWaiting() sends it instead of making it again).
+    // The text is kept as the UTF-8 that goes to the server, a few kilobytes converted at a time,
+    // so that nothing of it is left to convert when the COPY opens.
     void renderAhead()
     {
-        while (m_aheadRows < m_rows.size() && copyable(m_rows[m_aheadRows].values))
+        while (m_aheadRows < m_rows.size() && copyable(m_rows[m_aheadRows].values)) {
             appendCopyRow(m_ahead, m_rows[m_aheadRows++].values);
+            if (m_ahead.size() >= kCopyChunk) {
+                m_aheadBytes += m_ahead.toUtf8();
+                m_ahead.truncate(0);
+            }
+        }
     }
 
     bool holdsAll() const { return streaming() && !m_streamed && !m_pending; }
@@ -1573,6 +1580,7 @@ private:
         auto rows = std::make_shared<QVector<PendingRow>>(std::move(m_rows));
         m_rows.clear();
         m_ahead.clear();
+        m_aheadBytes.clear();
         m_aheadRows = 0;
         Connection* cnn = &m_cnn;
         m_gather->add(sql, [cnn, rows, table = m_table, columns = m_columnNames, file = m_filePath,
@@ -1686,6 +1694,12 @@ private:
         // The rows held ahead come first, their text made already.
         const qsizetype made = qMin(m_aheadRows, m_rows.size());
         if (made > 0) {
+            if (!m_aheadBytes.isEmpty()) {
+                // Their text converted already goes first, behind any text before it.
+                putChunk();
+                putBytes(m_aheadBytes);
+                m_aheadBytes.clear();
+            }
             if (m_chunk.isEmpty())
                 m_chunk.swap(m_ahead);
             else
@@ -1717,7 +1731,12 @@ private:
             return;
         const QByteArray data = m_chunk.toUtf8();
         m_chunk.truncate(0);
-        if (m_putFailed)
+        putBytes(data);
+    }
+
+    void putBytes(const QByteArray& data)
+    {
+        if (m_putFailed || data.isEmpty())
             return;
         if (PQputCopyData(m_pg, data.constData(), int(data.size())) != 1) {
             m_putFailed = true;
@@ -1787,6 +1806,7 @@ private:
             rows.append(std::move(r));
         m_rows.clear();
         m_ahead.clear();
+        m_aheadBytes.clear();
         m_aheadRows = 0;
         m_chunk.truncate(0);
         m_copy = Copy::None;
@@ -2100,7 +2120,9 @@ private:
     bool m_putFailed = false;
     QVector<PendingRow> m_copyRows;
     QString m_chunk;
-    // The COPY text of m_rows' first m_aheadRows rows (renderAhead()).
+    // The COPY text of m_rows' first m_aheadRows rows (renderAhead()): its UTF-8 so far, and
+    // the rest not yet converted.
+    QByteArray m_aheadBytes;
     QString m_ahead;
     qsizetype m_aheadRows = 0;
     qsizetype m_chunkLimit = kCopyChunk;

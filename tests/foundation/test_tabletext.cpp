@@ -675,7 +675,7 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
         int line = 0;
     };
     // The sections through batches; streamed: the new way, else plain batches; held: each batch
-    // holds its rows while the one before is still on its way.
+    // holds its rows while the one before is on its way.
     const auto load = [&](const QVector<QStringList>& sections, bool streamed, bool held = false) {
         Outcome o;
         cnn->BeginTrans();
@@ -687,8 +687,10 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
                 batch = std::make_unique<TableTextBatch>(*cnn, QStringLiteral("g"), columns, QStringLiteral("f.txt"),
                                                          true, types, streamed ? &gather : nullptr);
                 batch->setStreaming(streamed);
+                // (Held for as long as an earlier batch is there, taken or not: as behind
+                // sections that wait their turn.)
                 if (held)
-                    batch->holdWhile([&sent] { return sent && sent->stillTaking(); });
+                    batch->holdWhile([&sent] { return sent != nullptr; });
                 for (const QString& l : section) {
                     if (sent && batch->addSends()) {
                         sent->finish();
@@ -732,6 +734,15 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
     heldMixed[45] = QStringLiteral("445,2.5,NULL"); // its statement, among the rows held
     QStringList largeDuplicate = large;
     largeDuplicate[300] = QStringLiteral("1001,'again',NULL");
+    // Held rows whose text is long enough to be kept converted, with text beyond ASCII, then a
+    // statement row (or a refused one) after it.
+    QStringList heldLong = rows(6000, 2000);
+    for (int i = 0; i < heldLong.size(); i += 7)
+        heldLong[i] = QStringLiteral("%1,'餐券%1','2024/03/01 11:00:00'").arg(6000 + i);
+    QStringList heldLongMixed = heldLong;
+    heldLongMixed[1500] = QStringLiteral("7500,2.5,NULL");
+    QStringList heldLongDuplicate = heldLong;
+    heldLongDuplicate[150] = QStringLiteral("1001,'again',NULL");
     struct Case
     {
         const char* what;
@@ -748,6 +759,8 @@ TEST_F(TableTextBase, StreamedAndGatheredBatchesWriteAndRefuseAsPlainBatches)
         {"held while a large one goes in, with a statement row", {large, heldMixed, rows(200, 40), rows(300, 2)}, 0},
         {"refused in a section held while a large one goes in", {large, duplicate, rows(200, 2)}, 10 + 4000 + 44},
         {"refused in a large section, found while the next is held", {largeDuplicate, rows(200, 40)}, 10 + 300},
+        {"a long section held, its text kept converted, with a statement row", {large, heldLongMixed, rows(200, 40)}, 0},
+        {"refused in a long section held", {large, heldLongDuplicate, rows(200, 2)}, 10 + 4000 + 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
