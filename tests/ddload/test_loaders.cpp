@@ -963,21 +963,41 @@ TEST_P(DDLoad, ClearingStillClearsWhenTheServerForgetsItsPlannedDeletes)
     const QStringList once = cleared();
     load();
     EXPECT_EQ(cleared(), once);
-    // Every execution is planned for its own values: the plan for any values that the server
-    // settles on after a few keeps what the statistics said then (whole-table scans once the
-    // tables have grown), and the setting is the connection's own again after the clearing.
+    // The plans that the server settles on after a few executions, made while whole-table reads
+    // looked cheap (here: the cost of reading over an index set far up meanwhile), still find the
+    // day's rows over the indexes once the tables have grown (no whole table read), and the
+    // setting is the connection's own again after the clearing.
+    for (const ConnectionPtr& c : {hq, st})
+        c->Execute(QStringLiteral("SET random_page_cost = 1000"));
     for (int i = 0; i < 6; ++i)
         load();
+    for (const ConnectionPtr& c : {hq, st})
+        c->Execute(QStringLiteral("RESET random_page_cost"));
+    const QStringList grown = {QStringLiteral("OCHECK"), QStringLiteral("M_CHECK"), QStringLiteral("MATRPT")};
+    for (const ConnectionPtr& c : {hq, st})
+        for (const QString& t : grown)
+            c->Execute(QStringLiteral("INSERT INTO %1 (StoreID, OPDate) SELECT '001', timestamp '2020-01-01' + "
+                                      "(g % 1000) * interval '1 day' FROM generate_series(1, 20000) g")
+                           .arg(t));
+    const auto wholeReads = [&](const ConnectionPtr& c) {
+        c->scriptRows(QStringLiteral("SELECT pg_stat_force_next_flush()"));
+        QStringList out;
+        for (const QStringList& row : c->scriptRows(
+                 QStringLiteral("SELECT relname, seq_scan FROM pg_stat_user_tables WHERE relname IN ('ocheck', "
+                                "'m_check', 'matrpt') ORDER BY relname")))
+            out << row.join(QLatin1Char('='));
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const std::string hqBefore = wholeReads(hq), stBefore = wholeReads(st);
+    ASSERT_NE(hqBefore.find("ocheck="), std::string::npos) << hqBefore;
+    load();
+    EXPECT_EQ(wholeReads(hq), hqBefore);
+    EXPECT_EQ(wholeReads(st), stBefore);
     for (const ConnectionPtr& c : {hq, st}) {
-        const QVector<QStringList> plans = c->scriptRows(QStringLiteral(
-            "SELECT name, generic_plans, custom_plans FROM pg_prepared_statements WHERE name LIKE 'zel_clear%'"));
-        ASSERT_GT(plans.size(), 3);
-        for (const QStringList& row : plans) {
-            EXPECT_EQ(row.value(1), QStringLiteral("0")) << row.value(0).toStdString();
-            EXPECT_GE(row.value(2).toInt(), 6) << row.value(0).toStdString();
-        }
+        for (const QString& t : grown)
+            c->Execute(QStringLiteral("DELETE FROM %1 WHERE OPDate < '2024/01/01'").arg(t));
         c->BeginTrans();
-        EXPECT_EQ(c->scriptRows(QStringLiteral("SHOW plan_cache_mode")).value(0).value(0), QStringLiteral("auto"));
+        EXPECT_EQ(c->scriptRows(QStringLiteral("SHOW enable_seqscan")).value(0).value(0), QStringLiteral("on"));
         c->RollbackTrans();
     }
     for (const ConnectionPtr& c : {hq, st}) {
