@@ -2269,9 +2269,10 @@ bool fmLoadDDFile::loadStoreDayFile(const QString& claimed, const QString& pvFil
         reader.open(claimed);
         catalogues(load.hq, load.store, load.hqCatalogue, load.storeCatalogue);
         // The store-day is cleared and loaded as one unit in each database.
-        store.BeginTrans();
-        if (!oneDb)
-            hq.BeginTrans();
+        if (oneDb)
+            store.BeginTrans();
+        else
+            Connection::BeginTransBoth(store, hq);
         if (isDateText(pvTxnDate))
             clearStoreDay(pvStoreID, pvTxnDate, load.hqCatalogue.get(), load.storeCatalogue.get(),
                           [&] { load.readAhead(reader); });

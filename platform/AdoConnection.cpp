@@ -1583,6 +1583,45 @@ void Connection::BeginTrans()
     m_timeoutSetInTrans = false;
 }
 
+void Connection::BeginTransBoth(Connection& first, Connection& second)
+{
+    first.requireOpen();
+    second.requireOpen();
+    pg_conn* a = first.pgHandle();
+    pg_conn* b = second.pgHandle();
+    const auto idle = [](pg_conn* pg) { return PQtransactionStatus(pg) == PQTRANS_IDLE; };
+    if (&first == &second || !a || !b || a == b || first.m_transDepth > 0 || second.m_transDepth > 0 ||
+        !idle(a) || !idle(b)) {
+        first.BeginTrans();
+        second.BeginTrans();
+        return;
+    }
+    // Each answer read whole; a connection whose BEGIN did not go through begins the plain way,
+    // which reports its failure as ever.
+    const auto sent = [](pg_conn* pg) { return PQsendQuery(pg, "BEGIN") == 1; };
+    const auto begun = [](pg_conn* pg) {
+        bool ok = false;
+        while (PGresult* r = PQgetResult(pg)) {
+            ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+            PQclear(r);
+        }
+        return ok && PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    };
+    const bool sentA = sent(a);
+    const bool sentB = sent(b);
+    const bool okA = sentA && begun(a);
+    const bool okB = sentB && begun(b);
+    for (auto [cnn, ok] : {std::pair{&first, okA}, std::pair{&second, okB}})
+        if (ok) {
+            cnn->m_transDepth = 1;
+            cnn->m_timeoutSetInTrans = false;
+        }
+    if (!okA)
+        first.BeginTrans();
+    if (!okB)
+        second.BeginTrans();
+}
+
 void Connection::CommitTrans()
 {
     requireOpen();

@@ -175,6 +175,9 @@ public:
     // without one throws. On PostgreSQL a failed statement aborts the transaction; committing it
     // then throws and ends it.
     void BeginTrans();
+    // BeginTrans() on two connections, with one wait for both servers when both are PostgreSQL
+    // (both requests sent, then both answers read); else one after the other.
+    static void BeginTransBoth(Connection& first, Connection& second);
     void CommitTrans();
     void RollbackTrans();
     int transactionDepth() const { return m_transDepth; }

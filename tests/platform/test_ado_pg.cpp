@@ -350,6 +350,39 @@ TEST(AdoPostgres, SavepointKeepsATransactionAfterAFailedStatement)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("2"));
 }
 
+// Two connections begin their transactions together: each is in one, commits and rolls back as
+// begun alone; one whose server is gone fails as BeginTrans fails, and the other's stays open
+// (the caller rolls it back).
+TEST(AdoPostgres, TwoConnectionsBeginTogether)
+{
+    ZEL_PG_DB(db);
+    auto a = openPg(db.adoConnStr());
+    auto b = openPg(db.adoConnStr());
+    a->Execute(QStringLiteral("CREATE TABLE t (x int PRIMARY KEY)"));
+    Connection::BeginTransBoth(*a, *b);
+    EXPECT_EQ(a->transactionDepth(), 1);
+    EXPECT_EQ(b->transactionDepth(), 1);
+    EXPECT_THROW(a->BeginTrans(), DbError);
+    a->Execute(QStringLiteral("INSERT INTO t VALUES (1)"));
+    b->Execute(QStringLiteral("INSERT INTO t VALUES (2)"));
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("0"));
+    a->CommitTrans();
+    b->RollbackTrans();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT string_agg(x::text, ',') FROM t")), QStringLiteral("1"));
+    // Already in a transaction: refused as BeginTrans refuses it.
+    a->BeginTrans();
+    EXPECT_THROW(Connection::BeginTransBoth(*a, *b), DbError);
+    a->RollbackTrans();
+    const QString pid = scalar(*b, QStringLiteral("SELECT pg_backend_pid()"));
+    db.scalar(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+    EXPECT_THROW(Connection::BeginTransBoth(*a, *b), DbError);
+    EXPECT_EQ(a->transactionDepth(), 1);
+    EXPECT_EQ(b->transactionDepth(), 0);
+    a->Execute(QStringLiteral("INSERT INTO t VALUES (3)"));
+    a->RollbackTrans();
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT count(*) FROM t")), QStringLiteral("1"));
+}
+
 TEST(AdoPostgres, CatalogueWithoutRegardToCase)
 {
     ZEL_PG_DB(db);
