@@ -47,6 +47,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kStepSavepoint = QStringLiteral("zel_dd_step");
 const QString kDeleteSavepoint = QStringLiteral("zel_dd_delete");
 const QString kBatchSavepoint = QStringLiteral("zel_dd_batch");
+const QString kSetsSavepoint = QStringLiteral("zel_dd_sets");
 const QString kLookSavepoint = QStringLiteral("zel_dd_look");
 // The window system gets its turn after this many lines of a file.
 constexpr int kYieldLines = 256;
@@ -361,24 +362,32 @@ void replaceCustomer(Connection& cnn, const CustReplacement& r)
 // statement and the new rows inserted in another, under one savepoint. Lines of distinct
 // customers do not meet, so this leaves what the lines one by one leave, when nothing is refused.
 // When anything is, the set is undone and the lines run one by one, each reporting as ever.
+// The statements of a set: the delete of its stored customers and the insert of its rows.
+QString customerSetStatements(const QString& columnList, const CustReplacement* lines, qsizetype n)
+{
+    QString deleted, inserted;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (!lines[i].deleted.isEmpty())
+            deleted += (deleted.isEmpty() ? QString() : QStringLiteral(", ")) + lines[i].deleted;
+        if (!lines[i].inserted.isEmpty())
+            inserted += (inserted.isEmpty() ? QStringLiteral("( ") : QStringLiteral(", ( ")) + lines[i].inserted +
+                        QStringLiteral(" )");
+    }
+    QString script;
+    if (!deleted.isEmpty())
+        script += QStringLiteral("Delete from Cust where Custno IN (") + deleted + QStringLiteral("); ");
+    if (!inserted.isEmpty())
+        script += QStringLiteral("INSERT INTO CUST ( ") + columnList + QStringLiteral(" ) Values ") + inserted +
+                  QStringLiteral("; ");
+    return script;
+}
+
 void replaceCustomerSet(Connection& cnn, const QString& columnList, const CustReplacement* lines, qsizetype n)
 {
     if (n > 1) {
-        QString deleted, inserted;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (!lines[i].deleted.isEmpty())
-                deleted += (deleted.isEmpty() ? QString() : QStringLiteral(", ")) + lines[i].deleted;
-            if (!lines[i].inserted.isEmpty())
-                inserted += (inserted.isEmpty() ? QStringLiteral("( ") : QStringLiteral(", ( ")) +
-                            lines[i].inserted + QStringLiteral(" )");
-        }
-        QString script = QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ");
-        if (!deleted.isEmpty())
-            script += QStringLiteral("Delete from Cust where Custno IN (") + deleted + QStringLiteral("); ");
-        if (!inserted.isEmpty())
-            script += QStringLiteral("INSERT INTO CUST ( ") + columnList + QStringLiteral(" ) Values ") +
-                      inserted + QStringLiteral("; ");
-        script += QStringLiteral("RELEASE SAVEPOINT ") + kBatchSavepoint;
+        const QString script = QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ") +
+                               customerSetStatements(columnList, lines, n) + QStringLiteral("RELEASE SAVEPOINT ") +
+                               kBatchSavepoint;
         try {
             cnn.Execute(script);
             return;
@@ -399,19 +408,36 @@ void replaceCustomers(Connection& cnn, const QString& columnList, QVector<CustRe
     const QVector<CustReplacement> lines = std::move(pending);
     pending.clear();
     QSet<QString> keys;
+    QVector<std::pair<qsizetype, qsizetype>> sets; // first line, number of lines
     qsizetype first = 0;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString& key = lines[i].key;
         if (key.isEmpty())
             continue;
         if (keys.contains(key)) {
-            replaceCustomerSet(cnn, columnList, lines.constData() + first, i - first);
+            sets.append({first, i - first});
             first = i;
             keys.clear();
         }
         keys.insert(key);
     }
-    replaceCustomerSet(cnn, columnList, lines.constData() + first, lines.size() - first);
+    sets.append({first, lines.size() - first});
+    // Several sets go in one request, in order, under a savepoint of their own; when the server
+    // refuses anything of it, it is undone and the sets go one by one, each as below.
+    if (sets.size() > 1) {
+        QString script = QStringLiteral("SAVEPOINT ") + kSetsSavepoint + QStringLiteral("; ");
+        for (const auto& [at, n] : std::as_const(sets))
+            script += customerSetStatements(columnList, lines.constData() + at, n);
+        script += QStringLiteral("RELEASE SAVEPOINT ") + kSetsSavepoint;
+        try {
+            cnn.Execute(script);
+            return;
+        } catch (...) {
+            cnn.backToSavepoint(kSetsSavepoint);
+        }
+    }
+    for (const auto& [at, n] : std::as_const(sets))
+        replaceCustomerSet(cnn, columnList, lines.constData() + at, n);
 }
 
 void rollbackQuietly(const ConnectionPtr& cnn)

@@ -1254,6 +1254,21 @@ TEST_P(DDLoad, CustomerFileReplacesDeletesAndRefusesLines)
         EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V1'")), 0);
         EXPECT_EQ(runLog().count(QStringLiteral("無法新增客戶: ")), refusedBefore + 1);
     }
+    // So across sets of lines (a customer named again begins the next set).
+    write(QStringLiteral("DDCD20240306_001.txt"),
+          {QStringLiteral("CustNO,CustName,BirthDate"), QStringLiteral("#V1#,#Amy#,NULL"),
+           QStringLiteral("#V7#,#Ann#,#no date#"), QStringLiteral("#V1#,#Amy2#,NULL"), QStringLiteral("#V8#,#Ben#,NULL")});
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240306_001.txt")),
+                               QStringLiteral("Y"), hq, n))
+        << errorLog().toStdString();
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V8'")), 1);
+    if (hq->kind() == DbKind::PostgreSQL) {
+        EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V1'")), 1);
+        EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V1' AND CustName = 'Amy2'")), 1);
+        EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V7'")), 0);
+        EXPECT_EQ(runLog().count(QStringLiteral("無法新增客戶: ")), refusedBefore + 2);
+    }
 
     // An empty line or an unknown column fails the load; the file comes back.
     write(QStringLiteral("DDCD20240303_001.txt"),
