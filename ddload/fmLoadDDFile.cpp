@@ -1256,7 +1256,7 @@ struct fmLoadDDFile::StoreDayLoad
     // gathered request, with its recorded rows first; else the COPY, left on its way (the earlier
     // one of the connection settled first), and the recorded rows gathered after it.
     void sendSection(std::unique_ptr<TableTextBatch>& batch, Sent& sent, QVector<Recorded>& rows, Connection& cnn,
-                     StatementGather* gather, const QString& name, const QString& names,
+                     StatementGather* gather, const QString& tableName, const QString& columnNames,
                      const DDTxnTable* tableEntry, int firstLine)
     {
         const bool gathers = batch->sendGathers();
@@ -1264,14 +1264,14 @@ struct fmLoadDDFile::StoreDayLoad
             settle(sent);
         if (gather) {
             if (gathers)
-                insertRecorded(cnn, rows, gather, name, names, tableEntry);
+                insertRecorded(cnn, rows, gather, tableName, columnNames, tableEntry);
             batch->send();
             if (!gathers)
-                insertRecorded(cnn, rows, gather, name, names, tableEntry);
+                insertRecorded(cnn, rows, gather, tableName, columnNames, tableEntry);
         } else {
             if (!rows.isEmpty()) {
                 batch->finish();
-                insertRecorded(cnn, rows, nullptr, name, names, tableEntry);
+                insertRecorded(cnn, rows, nullptr, tableName, columnNames, tableEntry);
             }
             batch->send();
         }

@@ -1598,19 +1598,26 @@ void Connection::BeginTransBoth(Connection& first, Connection& second)
     }
     // Each answer read whole; a connection whose BEGIN did not go through begins the plain way,
     // which reports its failure as ever.
-    const auto sent = [](pg_conn* pg) { return PQsendQuery(pg, "BEGIN") == 1; };
-    const auto begun = [](pg_conn* pg) {
-        bool ok = false;
-        while (PGresult* r = PQgetResult(pg)) {
-            ok = PQresultStatus(r) == PGRES_COMMAND_OK;
-            PQclear(r);
+    const auto sent = [](Connection& cnn) {
+        try {
+            cnn.sendScript(QStringLiteral("BEGIN"));
+            return true;
+        } catch (...) {
+            return false;
         }
-        return ok && PQtransactionStatus(pg) == PQTRANS_INTRANS;
     };
-    const bool sentA = sent(a);
-    const bool sentB = sent(b);
-    const bool okA = sentA && begun(a);
-    const bool okB = sentB && begun(b);
+    const auto begun = [](Connection& cnn, pg_conn* pg) {
+        try {
+            cnn.takeScriptRows();
+        } catch (...) {
+            return false;
+        }
+        return PQtransactionStatus(pg) == PQTRANS_INTRANS;
+    };
+    const bool sentA = sent(first);
+    const bool sentB = sent(second);
+    const bool okA = sentA && begun(first, a);
+    const bool okB = sentB && begun(second, b);
     for (auto [cnn, ok] : {std::pair{&first, okA}, std::pair{&second, okB}})
         if (ok) {
             cnn->m_transDepth = 1;
