@@ -109,7 +109,7 @@ DDCatalogue::DDCatalogue(Connection& cnn, bool readNow) : m_cnn(cnn)
         read();
 }
 
-void DDCatalogue::add(const QString& table, const QString& column, int type)
+void DDCatalogue::add(const QString& table, const QString& column, int type, int oid)
 {
     const QString key = table.toLower();
     // The first schema of the search path that has a table of the name wins.
@@ -123,12 +123,14 @@ void DDCatalogue::add(const QString& table, const QString& column, int type)
     m_tables[key].append(column);
     if (type >= 0)
         m_types[key].append(type);
+    if (oid > 0)
+        m_oids[key].append(oid);
 }
 
 void DDCatalogue::addPgRows(const QVector<QStringList>& rows)
 {
     for (const QStringList& row : rows)
-        add(row.value(0), row.value(1), pgAdoType(row.value(2).toInt()));
+        add(row.value(0), row.value(1), pgAdoType(row.value(2).toInt()), row.value(2).toInt());
     m_whole = true;
 }
 
@@ -215,6 +217,39 @@ QVector<int> DDCatalogue::columnTypes(const QString& table, const QStringList& c
         if (at < 0)
             return {};
         out.append(types->at(at));
+    }
+    return out;
+}
+
+QStringList DDCatalogue::pgTypeNames(const QString& table, const QStringList& columns) const
+{
+    const QString key = table.toLower();
+    const auto names = m_tables.constFind(key);
+    const auto oids = m_oids.constFind(key);
+    if (names == m_tables.cend() || oids == m_oids.cend() || oids->size() != names->size())
+        return {};
+    // The built-in types by their fixed numbers.
+    static const QHash<int, QString> known = {
+        {16, QStringLiteral("pg_catalog.bool")},          {20, QStringLiteral("pg_catalog.int8")},
+        {21, QStringLiteral("pg_catalog.int2")},          {23, QStringLiteral("pg_catalog.int4")},
+        {25, QStringLiteral("pg_catalog.text")},          {700, QStringLiteral("pg_catalog.float4")},
+        {701, QStringLiteral("pg_catalog.float8")},       {1042, QStringLiteral("pg_catalog.bpchar")},
+        {1043, QStringLiteral("pg_catalog.varchar")},     {1082, QStringLiteral("pg_catalog.date")},
+        {1083, QStringLiteral("pg_catalog.time")},        {1114, QStringLiteral("pg_catalog.timestamp")},
+        {1184, QStringLiteral("pg_catalog.timestamptz")}, {1700, QStringLiteral("pg_catalog.numeric")}};
+    QStringList out;
+    out.reserve(columns.size());
+    for (const QString& c : columns) {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < names->size(); ++i)
+            if (names->at(i).compare(c, Qt::CaseInsensitive) == 0) {
+                at = i;
+                break;
+            }
+        const QString name = at < 0 ? QString() : known.value(oids->at(at));
+        if (name.isEmpty())
+            return {};
+        out.append(name);
     }
     return out;
 }

@@ -51,17 +51,23 @@ public:
     // The ADO data types of the given columns of the table, in their order (PostgreSQL only;
     // empty elsewhere, or when the table lacks one of them).
     QVector<int> columnTypes(const QString& table, const QStringList& columns) const;
+    // The PostgreSQL names of the base types of the given columns, schema-qualified and without
+    // length or precision ("pg_catalog.varchar"), for a cast that the server reads each value of
+    // a column by; empty when the table lacks one of them, or one is of another type than the
+    // common ones (text, numbers, truth values, dates and times).
+    QStringList pgTypeNames(const QString& table, const QStringList& columns) const;
 
 private:
     DDCatalogue(Connection& cnn, bool read);
     void read();
-    void add(const QString& table, const QString& column, int type);
+    void add(const QString& table, const QString& column, int type, int oid = 0);
     void addPgRows(const QVector<QStringList>& rows);
 
     Connection& m_cnn;
     bool m_whole = false;
     QHash<QString, QStringList> m_tables; // lower-case name -> columns
     QHash<QString, QVector<int>> m_types; // lower-case name -> ADO types of the columns
+    QHash<QString, QVector<int>> m_oids;  // lower-case name -> PostgreSQL types of the columns
     QString m_last;                       // the table of the previous row read
     QSet<QString> m_done;                 // tables of an earlier schema of the search path
 };

@@ -312,6 +312,19 @@ void ignoredDeletesSideBySide(const QVector<std::pair<Connection*, ClearingDelet
     }
 }
 
+// A text as an element of an array literal: in double quotes, its quotes and backslashes
+// escaped for the array.
+void appendArrayText(QString& out, QStringView text)
+{
+    out += QLatin1Char('"');
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('"');
+}
+
 // One line of a customer file that replaces the stored customer: the delete and the insert
 // (or the delete alone), each under its own savepoint, as one request (`script`), and the same
 // as parts of the statements of many lines (`deleted`, `inserted`).
@@ -323,6 +336,16 @@ struct CustReplacement
     QString deleted;  // the customer number whose stored rows go; empty: none
     QString inserted; // the values of the insert; empty: no insert
     QString key;      // two lines of one key may name the same stored customer
+    SqlValueList row; // the values of the insert, one by one
+};
+
+// The columns of a customer file's inserts: their list as the file names them, and on
+// PostgreSQL their types, ADO and the server's own (empty when unknown).
+struct CustColumns
+{
+    QString list;
+    QVector<int> types;
+    QStringList pgTypes;
 };
 
 constexpr int kCustBatch = 100;
@@ -363,7 +386,55 @@ void replaceCustomer(Connection& cnn, const CustReplacement& r)
 // customers do not meet, so this leaves what the lines one by one leave, when nothing is refused.
 // When anything is, the set is undone and the lines run one by one, each reporting as ever.
 // The statements of a set: the delete of its stored customers and the insert of its rows.
-QString customerSetStatements(const QString& columnList, const CustReplacement* lines, qsizetype n)
+// The insert of the set's rows from one array of each column's values, cast to the column's
+// type: the server reads every value by that type's input function, as it reads the literal of
+// the plain insert (readsAsStatementValues), and plans one small statement instead of a literal
+// for every value. Empty when a row does not allow it or the types are unknown.
+QString customerArrayInsert(const CustColumns& cols, const CustReplacement* lines, qsizetype n)
+{
+    const qsizetype width = cols.pgTypes.size();
+    if (width == 0 || cols.types.size() != width)
+        return QString();
+    QVector<QString> arrays(width);
+    bool any = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        const SqlValueList& row = lines[i].row;
+        if (lines[i].inserted.isEmpty())
+            continue;
+        if (!readsAsStatementValues(row, cols.types))
+            return QString();
+        for (qsizetype k = 0; k < width; ++k) {
+            const SqlValue& v = row[k];
+            QString& a = arrays[k];
+            a += a.isEmpty() ? QLatin1Char('{') : QLatin1Char(',');
+            switch (v.kind) {
+            case SqlLiteralKind::Null:
+                a += QLatin1String("NULL");
+                break;
+            case SqlLiteralKind::Number:
+            case SqlLiteralKind::Boolean:
+                a += QStringView(v.text).trimmed();
+                break;
+            case SqlLiteralKind::Text:
+                appendArrayText(a, sqlTextContent(v.text));
+                break;
+            case SqlLiteralKind::Invalid:
+                return QString();
+            }
+        }
+        any = true;
+    }
+    if (!any)
+        return QString();
+    QString sql =
+        QStringLiteral("INSERT INTO CUST ( ") + cols.list + QStringLiteral(" ) SELECT * FROM unnest(");
+    for (qsizetype k = 0; k < width; ++k)
+        sql += (k ? QStringLiteral(", ") : QString()) + QuotStr(arrays[k] + QLatin1Char('}')) +
+               QStringLiteral("::") + cols.pgTypes[k] + QStringLiteral("[]");
+    return sql + QStringLiteral("); ");
+}
+
+QString customerSetStatements(const CustColumns& cols, const CustReplacement* lines, qsizetype n)
 {
     QString deleted, inserted;
     for (qsizetype i = 0; i < n; ++i) {
@@ -376,17 +447,20 @@ QString customerSetStatements(const QString& columnList, const CustReplacement* 
     QString script;
     if (!deleted.isEmpty())
         script += QStringLiteral("Delete from Cust where Custno IN (") + deleted + QStringLiteral("); ");
-    if (!inserted.isEmpty())
-        script += QStringLiteral("INSERT INTO CUST ( ") + columnList + QStringLiteral(" ) Values ") + inserted +
-                  QStringLiteral("; ");
+    if (!inserted.isEmpty()) {
+        const QString fromArrays = customerArrayInsert(cols, lines, n);
+        script += !fromArrays.isEmpty() ? fromArrays
+                                        : QStringLiteral("INSERT INTO CUST ( ") + cols.list +
+                                              QStringLiteral(" ) Values ") + inserted + QStringLiteral("; ");
+    }
     return script;
 }
 
-void replaceCustomerSet(Connection& cnn, const QString& columnList, const CustReplacement* lines, qsizetype n)
+void replaceCustomerSet(Connection& cnn, const CustColumns& cols, const CustReplacement* lines, qsizetype n)
 {
     if (n > 1) {
         const QString script = QStringLiteral("SAVEPOINT ") + kBatchSavepoint + QStringLiteral("; ") +
-                               customerSetStatements(columnList, lines, n) + QStringLiteral("RELEASE SAVEPOINT ") +
+                               customerSetStatements(cols, lines, n) + QStringLiteral("RELEASE SAVEPOINT ") +
                                kBatchSavepoint;
         try {
             cnn.Execute(script);
@@ -401,7 +475,7 @@ void replaceCustomerSet(Connection& cnn, const QString& columnList, const CustRe
 
 // Sends the replacements gathered so far, in sets of lines of distinct customers (a line whose
 // customer an earlier line of the set names begins the next set).
-void replaceCustomers(Connection& cnn, const QString& columnList, QVector<CustReplacement>& pending)
+void replaceCustomers(Connection& cnn, const CustColumns& cols, QVector<CustReplacement>& pending)
 {
     if (pending.isEmpty())
         return;
@@ -427,7 +501,7 @@ void replaceCustomers(Connection& cnn, const QString& columnList, QVector<CustRe
     if (sets.size() > 1) {
         QString script = QStringLiteral("SAVEPOINT ") + kSetsSavepoint + QStringLiteral("; ");
         for (const auto& [at, n] : std::as_const(sets))
-            script += customerSetStatements(columnList, lines.constData() + at, n);
+            script += customerSetStatements(cols, lines.constData() + at, n);
         script += QStringLiteral("RELEASE SAVEPOINT ") + kSetsSavepoint;
         try {
             cnn.Execute(script);
@@ -437,7 +511,7 @@ void replaceCustomers(Connection& cnn, const QString& columnList, QVector<CustRe
         }
     }
     for (const auto& [at, n] : std::as_const(sets))
-        replaceCustomerSet(cnn, columnList, lines.constData() + at, n);
+        replaceCustomerSet(cnn, cols, lines.constData() + at, n);
 }
 
 void rollbackQuietly(const ConnectionPtr& cnn)
@@ -1736,19 +1810,13 @@ struct fmLoadDDFile::StoreDayLoad
     // double quotes with its quotes and backslashes escaped for the array, apostrophes doubled.
     static QString textArray(const QStringList& texts)
     {
-        QString out = QStringLiteral("'{");
+        QString out = QStringLiteral("{");
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            out += i ? QStringLiteral(",\"") : QStringLiteral("\"");
-            for (const QChar c : texts[i]) {
-                if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-                    out += QLatin1Char('\\');
-                out += c;
-                if (c == QLatin1Char('\''))
-                    out += c;
-            }
-            out += QLatin1Char('"');
+            if (i)
+                out += QLatin1Char(',');
+            appendArrayText(out, texts[i]);
         }
-        return out + QStringLiteral("}'::text[]");
+        return QuotStr(out + QLatin1Char('}')) + QStringLiteral("::text[]");
     }
 
     // Every "_"-ended beginning of the text, the text itself included when it ends so.
@@ -2483,6 +2551,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
     bool ownTrans = false;
     QVector<CustReplacement> replacements;
     QString columnList;
+    CustColumns cols;
     try {
         Connection& cnn = live(pCnt);
         reader.open(claimed);
@@ -2501,7 +2570,8 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         if (!reader.readLine(line))
             pastEndOfFile();
         const QStringList columns = splitDDColumnLine(line, true);
-        checkDDColumns(columns, catalogueOf(pCnt)->columns(QStringLiteral("CUST")), QStringLiteral("CUST"));
+        const std::shared_ptr<DDCatalogue> catalogue = catalogueOf(pCnt);
+        checkDDColumns(columns, catalogue->columns(QStringLiteral("CUST")), QStringLiteral("CUST"));
         int posNo = -1, posName = -1;
         for (int i = 0; i < columns.size(); ++i) {
             const QString u = columns[i].toUpper();
@@ -2513,6 +2583,11 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         if (posNo < 0)
             throw Error(QStringLiteral("The customer file has no CustNo column"));
         columnList = columns.join(QLatin1Char(','));
+        cols.list = columnList;
+        if (cnn.pgHandle()) {
+            cols.types = catalogue->columnTypes(QStringLiteral("CUST"), columns);
+            cols.pgTypes = catalogue->pgTypeNames(QStringLiteral("CUST"), columns);
+        }
         long count = 0;
         int lineNo = 1;
         while (reader.readLine(line)) {
@@ -2520,19 +2595,19 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             if (lineNo % kYieldLines == 0)
                 sys().processEvents();
             if (line.isEmpty()) {
-                replaceCustomers(cnn, columnList, replacements);
+                replaceCustomers(cnn, cols, replacements);
                 throw Error(QStringLiteral("Empty line %1").arg(lineNo));
             }
             const QStringList fields = line.split(QLatin1Char(','));
             if (fields.size() <= posNo || fields.size() <= posName) {
-                replaceCustomers(cnn, columnList, replacements);
+                replaceCustomers(cnn, cols, replacements);
                 throw Error(QStringLiteral("Subscript out of range"), 9);
             }
             SqlValueList values;
             try {
                 values = splitDDValueLine(line, HashRule::BothEnds);
             } catch (...) {
-                replaceCustomers(cnn, columnList, replacements); // the log keeps the order of the lines
+                replaceCustomers(cnn, cols, replacements); // the log keeps the order of the lines
                 // A line that holds no literal where a value belongs is refused like a failed insert.
                 WriteLog(QStringLiteral("無法新增客戶: ") + fields.at(posNo) + kCrLf +
                          QStringLiteral("原因: ") + kCrLf + QStringLiteral("     ") +
@@ -2547,7 +2622,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 cnn.transactionDepth() > 0) {
                 // Replacing: the stored customer's delete (a delete of nothing when there is none)
                 // and the insert, each under its own savepoint.
-                CustReplacement r{QString(), custNo, removed, QString(), QString(), QString()};
+                CustReplacement r{QString(), custNo, removed, QString(), QString(), QString(), {}};
                 if (!custNo.trimmed().isEmpty()) {
                     gSQL = QStringLiteral("Delete from Cust where Custno = ") + custNo;
                     r.script = QStringLiteral("SAVEPOINT ") + kDeleteSavepoint + QStringLiteral("; ") + gSQL +
@@ -2557,6 +2632,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 }
                 if (!removed) {
                     r.inserted = joinSqlValues(values);
+                    r.row = values;
                     gSQL = QStringLiteral("INSERT INTO ") + QStringLiteral("CUST") + QStringLiteral(" ( ") +
                            columnList + QStringLiteral(" ) ") + QStringLiteral(" Values ( ") + r.inserted +
                            QStringLiteral(" ) ");
@@ -2569,7 +2645,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
                 if (!r.script.isEmpty())
                     replacements.append(std::move(r));
                 if (replacements.size() >= kCustBatch)
-                    replaceCustomers(cnn, columnList, replacements);
+                    replaceCustomers(cnn, cols, replacements);
                 continue;
             }
             if (!custNo.trimmed().isEmpty()) {
@@ -2601,7 +2677,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
             }
             ++count;
         }
-        replaceCustomers(cnn, columnList, replacements);
+        replaceCustomers(cnn, cols, replacements);
         if (ownTrans) {
             ownTrans = false;
             cnn.CommitTrans();
@@ -2613,7 +2689,7 @@ bool fmLoadDDFile::LoadCust(const QString& pvStoreID, const QString& pvFileName,
         // The lines read before the failure take effect, as when each ran on its own.
         try {
             if (pCnt)
-                replaceCustomers(*pCnt, columnList, replacements);
+                replaceCustomers(*pCnt, cols, replacements);
         } catch (...) {
         }
         ErrorLog(QStringLiteral("LoadCust"));

@@ -128,6 +128,29 @@ bool isNegativeZero(QStringView number)
     return true;
 }
 
+} // namespace
+
+bool readsAsStatementValues(const SqlValueList& values, const QVector<int>& columnTypes)
+{
+    if (values.size() != columnTypes.size())
+        return false;
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const SqlValue& v = values[i];
+        if (v.kind == SqlLiteralKind::Number) {
+            if (!isNumberType(columnTypes[i]))
+                return false;
+            // "-0" is 0 for the statement, -0 for a floating column read by COPY.
+            if (isNegativeZero(v.text))
+                return false;
+        } else if (v.kind == SqlLiteralKind::Boolean && columnTypes[i] != adBoolean) {
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
 bool isPlainDecimal(const QString& s)
 {
     return sqlLiteralKind(s) == SqlLiteralKind::Number && !s.contains(QLatin1Char('e')) &&
@@ -1278,25 +1301,9 @@ private:
             m_types.append(rs->fieldInfo(i).type);
     }
 
-    // True when COPY reads the row exactly as the INSERT statement would: a bare number only
-    // into a numeric column, TRUE/FALSE only into a boolean one, as many values as columns.
     bool copyable(const SqlValueList& values) const
     {
-        if (values.size() != m_columnCount || m_types.size() != m_columnCount)
-            return false;
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const SqlValue& v = values[i];
-            if (v.kind == SqlLiteralKind::Number) {
-                if (!isNumberType(m_types[i]))
-                    return false;
-                // "-0" is 0 for the statement, -0 for a floating column read by COPY.
-                if (isNegativeZero(v.text))
-                    return false;
-            } else if (v.kind == SqlLiteralKind::Boolean && m_types[i] != adBoolean) {
-                return false;
-            }
-        }
-        return true;
+        return values.size() == m_columnCount && readsAsStatementValues(values, m_types);
     }
 
     bool allCopyable(const QVector<PendingRow>& rows) const

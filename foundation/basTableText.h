@@ -175,6 +175,12 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 // without savepoints and a refused row leaves the transaction aborted. columnTypes, when the
 // caller knows them, are the ADO data types of the columns in their order (on PostgreSQL this
 // saves asking the server for them).
+// True when the server reads each value from its text (by the input function of its column's
+// type, as COPY reads it) exactly as the INSERT statement would read the literal: a bare number
+// only into a numeric column, TRUE/FALSE only into a boolean one, one value for each of the ADO
+// types of the columns given.
+bool readsAsStatementValues(const SqlValueList& values, const QVector<int>& columnTypes);
+
 class StatementGather;
 class TableTextBatch
 {

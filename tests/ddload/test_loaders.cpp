@@ -1315,6 +1315,55 @@ TEST_P(DDLoad, CustomerLinesOfOneCustomerReplaceEachOtherInFileOrder)
     }
 }
 
+// The rows of a set of customer lines are written as the lines' own statements write them,
+// whether the server reads their values from arrays of the columns' types or from the literals:
+// quotes, backslashes, braces, tabs, blanks and texts beyond ASCII, an empty text and the
+// text NULL, numbers rounded by their column, a date; a bare number into a text column keeps the
+// literals' reading (007 is 7).
+TEST_P(DDLoad, CustomerRowsAreWrittenAsTheirOwnStatementsWriteThem)
+{
+    if (hq->kind() != DbKind::PostgreSQL)
+        GTEST_SKIP() << "the arrays are PostgreSQL's";
+    hq->Execute(QStringLiteral("CREATE TABLE cust_ref (LIKE CUST INCLUDING DEFAULTS)"));
+    // Which form each insert into CUST took: the request that ran it.
+    hq->Execute(QStringLiteral("CREATE TABLE zel_seen (q text)"));
+    hq->Execute(QStringLiteral("CREATE FUNCTION zel_seen_f() RETURNS trigger LANGUAGE plpgsql AS "
+                               "$$BEGIN INSERT INTO zel_seen VALUES (current_query()); RETURN NULL; END$$"));
+    hq->Execute(QStringLiteral("CREATE TRIGGER zel_seen_t AFTER INSERT ON CUST FOR EACH STATEMENT "
+                               "EXECUTE FUNCTION zel_seen_f()"));
+    hq->Execute(QStringLiteral("INSERT INTO CUST (CustNO, CustName) VALUES ('V2', 'Old')"));
+    const QString columns = QStringLiteral("CustNO,CustName,BirthDate,TotalAmt,Point,EMail,Remark1");
+    const QStringList lines = {
+        QStringLiteral("'V1','O''Neil \\ \"q\" {a;b}',NULL,12.5,-3,'x@y','  spaced  '"),
+        QStringLiteral("'V2','','2024/03/01 12:34:56',1e2,0.00001,'NULL','王先生'"),
+        QStringLiteral("'V3','tab\tin',NULL,0,7,NULL,'back\\\\slash'"),
+        QStringLiteral("'V1','Again',NULL,1,2,NULL,007")};
+    write(QStringLiteral("DDCD20240301_001.txt"), QStringList{columns} + lines);
+    long n = -1;
+    ASSERT_TRUE(form->LoadCust(QStringLiteral("001"), path(QStringLiteral("DDCD20240301_001.txt")),
+                               QStringLiteral("Y"), hq, n))
+        << errorLog().toStdString();
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(runLog().count(QStringLiteral("無法新增客戶: ")), 0) << runLog().toStdString();
+    // The same lines as statements of their own: the second line of V1 replaces its first.
+    for (const QString& line : lines.mid(1))
+        hq->Execute(QStringLiteral("INSERT INTO cust_ref (") + columns + QStringLiteral(") VALUES (") + line +
+                    QStringLiteral(")"));
+    const auto rows = [&](const QString& table) {
+        RecordsetPtr rs = hq->OpenRecordset(QStringLiteral("SELECT string_agg(row(") + columns +
+                                            QStringLiteral(")::text, '|' ORDER BY CustNO) FROM ") + table);
+        return valueText(rs->value(0));
+    };
+    EXPECT_EQ(rows(QStringLiteral("CUST")).toStdString(), rows(QStringLiteral("cust_ref")).toStdString());
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V1' AND Remark1 = '7'")), 1);
+    EXPECT_EQ(count(hq, QStringLiteral("CUST"), QStringLiteral("CustNO = 'V2' AND EMail = 'NULL'")), 1);
+    // Both sets went in one request, the first from arrays, the second (a number into a text
+    // column) as literals.
+    EXPECT_EQ(
+        count(hq, QStringLiteral("zel_seen"), QStringLiteral("q LIKE '%unnest(%' AND q LIKE '%Values (%'")),
+        2);
+}
+
 // ---- menu files ----------------------------------------------------------------------------
 
 TEST_P(DDLoad, MenuFileReplacesTablesAsOneUnit)
