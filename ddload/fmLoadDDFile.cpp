@@ -216,14 +216,15 @@ QString deletesRequest(Connection& cnn, const ClearingDeletes& d, QVector<std::p
                         (k + 1 == used.size() ? QStringLiteral(")") : QString());
         executes += QStringLiteral("; ");
     }
-    // The deletes are planned to find the day's rows over the tables' indexes, never by reading
-    // whole tables: the plan for any values that the server settles on after a few executions
-    // is made from the statistics of that moment, and one made while the tables were small (a
-    // connection that clears days while they grow, or after they were emptied) would otherwise
-    // go on scanning them whole. Planned so, that plan serves every day without planning again.
+    // Each execution is planned for its own day's values, from the tables as they are then: a
+    // plan for any values, which the server settles on after a few executions, is made from the
+    // statistics of that moment, and one made while the tables were small or looked empty (a
+    // connection that clears days while they grow, or after they were emptied and analysed)
+    // goes on reading them whole, by themselves or in the order of an index that does not find
+    // the day, however they grow.
     return QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + script +
-           QStringLiteral("SET LOCAL enable_seqscan = off; ") + executes +
-           QStringLiteral("SET LOCAL enable_seqscan TO DEFAULT; RELEASE SAVEPOINT ") + kStepSavepoint +
+           QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan; ") + executes +
+           QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT; RELEASE SAVEPOINT ") + kStepSavepoint +
            QStringLiteral("; ");
 }
 

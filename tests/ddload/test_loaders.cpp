@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -963,41 +964,54 @@ TEST_P(DDLoad, ClearingStillClearsWhenTheServerForgetsItsPlannedDeletes)
     const QStringList once = cleared();
     load();
     EXPECT_EQ(cleared(), once);
-    // The plans that the server settles on after a few executions, made while whole-table reads
-    // looked cheap (here: the cost of reading over an index set far up meanwhile), still find the
-    // day's rows over the indexes once the tables have grown (no whole table read), and the
-    // setting is the connection's own again after the clearing.
-    for (const ConnectionPtr& c : {hq, st})
+    // The deletes are planned for each day's values, whatever plan for any values the server
+    // would settle on (here it always does): one made while whole-table reads looked cheap (the
+    // cost of reading over an index set far up meanwhile), or while the tables were empty and
+    // analysed so, reads each table whole, by itself or in the order of its key, however it
+    // grows. Once the tables have grown, the clearing still finds the day's rows over their
+    // indexes (no table read whole), and the setting is the connection's own again after it.
+    const QStringList grown = {QStringLiteral("OCHECK"), QStringLiteral("M_CHECK"), QStringLiteral("MATRPT")};
+    for (const ConnectionPtr& c : {hq, st}) {
+        for (const QString& t : grown) {
+            c->Execute(QStringLiteral("TRUNCATE ") + t);
+            c->Execute(QStringLiteral("ANALYZE ") + t);
+        }
         c->Execute(QStringLiteral("SET random_page_cost = 1000"));
+        c->Execute(QStringLiteral("SET plan_cache_mode = force_generic_plan"));
+    }
     for (int i = 0; i < 6; ++i)
         load();
-    for (const ConnectionPtr& c : {hq, st})
+    for (const ConnectionPtr& c : {hq, st}) {
         c->Execute(QStringLiteral("RESET random_page_cost"));
-    const QStringList grown = {QStringLiteral("OCHECK"), QStringLiteral("M_CHECK"), QStringLiteral("MATRPT")};
-    for (const ConnectionPtr& c : {hq, st})
         for (const QString& t : grown)
             c->Execute(QStringLiteral("INSERT INTO %1 (StoreID, OPDate) SELECT '001', timestamp '2020-01-01' + "
                                       "(g % 1000) * interval '1 day' FROM generate_series(1, 20000) g")
                            .arg(t));
-    const auto wholeReads = [&](const ConnectionPtr& c) {
+    }
+    // Rows of each grown table read by whole-table reads or fetched over an index.
+    const auto reads = [&](const ConnectionPtr& c) {
         c->scriptRows(QStringLiteral("SELECT pg_stat_force_next_flush()"));
-        QStringList out;
+        QMap<QString, qlonglong> out;
         for (const QStringList& row : c->scriptRows(
-                 QStringLiteral("SELECT relname, seq_scan FROM pg_stat_user_tables WHERE relname IN ('ocheck', "
-                                "'m_check', 'matrpt') ORDER BY relname")))
-            out << row.join(QLatin1Char('='));
-        return out.join(QLatin1Char(' ')).toStdString();
+                 QStringLiteral("SELECT relname, coalesce(seq_tup_read, 0) + coalesce(idx_tup_fetch, 0) FROM "
+                                "pg_stat_user_tables WHERE relname IN ('ocheck', 'm_check', 'matrpt')")))
+            out.insert(row.value(0), row.value(1).toLongLong());
+        return out;
     };
-    const std::string hqBefore = wholeReads(hq), stBefore = wholeReads(st);
-    ASSERT_NE(hqBefore.find("ocheck="), std::string::npos) << hqBefore;
+    const QMap<QString, qlonglong> hqBefore = reads(hq), stBefore = reads(st);
+    ASSERT_EQ(hqBefore.size(), 3);
     load();
-    EXPECT_EQ(wholeReads(hq), hqBefore);
-    EXPECT_EQ(wholeReads(st), stBefore);
+    for (const auto& [c, before] : {std::pair{hq, hqBefore}, std::pair{st, stBefore}}) {
+        const QMap<QString, qlonglong> after = reads(c);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            EXPECT_LT(after.value(it.key()) - it.value(), 1000) << it.key().toStdString();
+    }
     for (const ConnectionPtr& c : {hq, st}) {
+        c->Execute(QStringLiteral("RESET plan_cache_mode"));
         for (const QString& t : grown)
             c->Execute(QStringLiteral("DELETE FROM %1 WHERE OPDate < '2024/01/01'").arg(t));
         c->BeginTrans();
-        EXPECT_EQ(c->scriptRows(QStringLiteral("SHOW enable_seqscan")).value(0).value(0), QStringLiteral("on"));
+        EXPECT_EQ(c->scriptRows(QStringLiteral("SHOW plan_cache_mode")).value(0).value(0), QStringLiteral("auto"));
         c->RollbackTrans();
     }
     for (const ConnectionPtr& c : {hq, st}) {
