@@ -198,12 +198,13 @@ QStringList DDCatalogue::columns(const QString& table)
     return m_tables.insert(key, m_cnn.tableColumns(table)).value();
 }
 
-QVector<int> DDCatalogue::columnTypes(const QString& table, const QStringList& columns) const
+QVector<int> DDCatalogue::valuesOf(const QHash<QString, QVector<int>>& of, const QString& table,
+                                   const QStringList& columns) const
 {
     const QString key = table.toLower();
     const auto names = m_tables.constFind(key);
-    const auto types = m_types.constFind(key);
-    if (names == m_tables.cend() || types == m_types.cend() || types->size() != names->size())
+    const auto values = of.constFind(key);
+    if (names == m_tables.cend() || values == of.cend() || values->size() != names->size())
         return {};
     QVector<int> out;
     out.reserve(columns.size());
@@ -216,18 +217,18 @@ QVector<int> DDCatalogue::columnTypes(const QString& table, const QStringList& c
             }
         if (at < 0)
             return {};
-        out.append(types->at(at));
+        out.append(values->at(at));
     }
     return out;
 }
 
+QVector<int> DDCatalogue::columnTypes(const QString& table, const QStringList& columns) const
+{
+    return valuesOf(m_types, table, columns);
+}
+
 QStringList DDCatalogue::pgTypeNames(const QString& table, const QStringList& columns) const
 {
-    const QString key = table.toLower();
-    const auto names = m_tables.constFind(key);
-    const auto oids = m_oids.constFind(key);
-    if (names == m_tables.cend() || oids == m_oids.cend() || oids->size() != names->size())
-        return {};
     // The built-in types by their fixed numbers.
     static const QHash<int, QString> known = {
         {16, QStringLiteral("pg_catalog.bool")},          {20, QStringLiteral("pg_catalog.int8")},
@@ -237,16 +238,13 @@ QStringList DDCatalogue::pgTypeNames(const QString& table, const QStringList& co
         {1043, QStringLiteral("pg_catalog.varchar")},     {1082, QStringLiteral("pg_catalog.date")},
         {1083, QStringLiteral("pg_catalog.time")},        {1114, QStringLiteral("pg_catalog.timestamp")},
         {1184, QStringLiteral("pg_catalog.timestamptz")}, {1700, QStringLiteral("pg_catalog.numeric")}};
+    const QVector<int> oids = valuesOf(m_oids, table, columns);
+    if (oids.size() != columns.size())
+        return {};
     QStringList out;
     out.reserve(columns.size());
-    for (const QString& c : columns) {
-        qsizetype at = -1;
-        for (qsizetype i = 0; i < names->size(); ++i)
-            if (names->at(i).compare(c, Qt::CaseInsensitive) == 0) {
-                at = i;
-                break;
-            }
-        const QString name = at < 0 ? QString() : known.value(oids->at(at));
+    for (const int oid : oids) {
+        const QString name = known.value(oid);
         if (name.isEmpty())
             return {};
         out.append(name);

@@ -62,6 +62,10 @@ private:
     void read();
     void add(const QString& table, const QString& column, int type, int oid = 0);
     void addPgRows(const QVector<QStringList>& rows);
+    // The entries of a list kept per column of the table (`of`) for the given columns, in their
+    // order; empty when the table lacks one of them.
+    QVector<int> valuesOf(const QHash<QString, QVector<int>>& of, const QString& table,
+                          const QStringList& columns) const;
 
     Connection& m_cnn;
     bool m_whole = false;
