@@ -382,11 +382,6 @@ void replaceCustomer(Connection& cnn, const CustReplacement& r)
     }
 }
 
-// Lines of distinct customers as a set: the stored customers of all of them deleted in one
-// statement and the new rows inserted in another, under one savepoint. Lines of distinct
-// customers do not meet, so this leaves what the lines one by one leave, when nothing is refused.
-// When anything is, the set is undone and the lines run one by one, each reporting as ever.
-// The statements of a set: the delete of its stored customers and the insert of its rows.
 // The insert of the set's rows from one array of each column's values, cast to the column's
 // type: the server reads every value by that type's input function, as it reads the literal of
 // the plain insert (readsAsStatementValues), and plans one small statement instead of a literal
@@ -435,28 +430,35 @@ QString customerArrayInsert(const CustColumns& cols, const CustReplacement* line
     return sql + QStringLiteral("); ");
 }
 
+// The statements of a set: the delete of its stored customers and the insert of its rows (from
+// arrays where it may, else as literals).
 QString customerSetStatements(const CustColumns& cols, const CustReplacement* lines, qsizetype n)
 {
-    QString deleted, inserted;
-    for (qsizetype i = 0; i < n; ++i) {
+    QString deleted;
+    for (qsizetype i = 0; i < n; ++i)
         if (!lines[i].deleted.isEmpty())
             deleted += (deleted.isEmpty() ? QString() : QStringLiteral(", ")) + lines[i].deleted;
-        if (!lines[i].inserted.isEmpty())
-            inserted += (inserted.isEmpty() ? QStringLiteral("( ") : QStringLiteral(", ( ")) + lines[i].inserted +
-                        QStringLiteral(" )");
-    }
     QString script;
     if (!deleted.isEmpty())
         script += QStringLiteral("Delete from Cust where Custno IN (") + deleted + QStringLiteral("); ");
-    if (!inserted.isEmpty()) {
-        const QString fromArrays = customerArrayInsert(cols, lines, n);
-        script += !fromArrays.isEmpty() ? fromArrays
-                                        : QStringLiteral("INSERT INTO CUST ( ") + cols.list +
-                                              QStringLiteral(" ) Values ") + inserted + QStringLiteral("; ");
-    }
+    const QString fromArrays = customerArrayInsert(cols, lines, n);
+    if (!fromArrays.isEmpty())
+        return script + fromArrays;
+    QString inserted;
+    for (qsizetype i = 0; i < n; ++i)
+        if (!lines[i].inserted.isEmpty())
+            inserted += (inserted.isEmpty() ? QStringLiteral("( ") : QStringLiteral(", ( ")) + lines[i].inserted +
+                        QStringLiteral(" )");
+    if (!inserted.isEmpty())
+        script += QStringLiteral("INSERT INTO CUST ( ") + cols.list + QStringLiteral(" ) Values ") + inserted +
+                  QStringLiteral("; ");
     return script;
 }
 
+// Lines of distinct customers as a set: the stored customers of all of them deleted in one
+// statement and the new rows inserted in another, under one savepoint. Lines of distinct
+// customers do not meet, so this leaves what the lines one by one leave, when nothing is refused.
+// When anything is, the set is undone and the lines run one by one, each reporting as ever.
 void replaceCustomerSet(Connection& cnn, const CustColumns& cols, const CustReplacement* lines, qsizetype n)
 {
     if (n > 1) {

@@ -164,6 +164,12 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 // description, keeping its kind and number.
 [[noreturn]] void rethrowForLine(int lineNo, const QString& source);
 
+// True when the server reads each value from its text (by the input function of its column's
+// type, as COPY reads it) exactly as the INSERT statement would read the literal: a bare number
+// only into a numeric column, TRUE/FALSE only into a boolean one, one value for each of the ADO
+// types of the columns given.
+bool readsAsStatementValues(const SqlValueList& values, const QVector<int>& columnTypes);
+
 // The bulk insert behind LoadTextToDB, for readers of other file formats: rows of checked
 // literals into the given columns of one table, in the order added. PostgreSQL through COPY,
 // SQLite through one prepared statement, others one statement per row; with a transaction of
@@ -175,12 +181,6 @@ long loadTableTextFile(const QString& filePath, const QString& table, Connection
 // without savepoints and a refused row leaves the transaction aborted. columnTypes, when the
 // caller knows them, are the ADO data types of the columns in their order (on PostgreSQL this
 // saves asking the server for them).
-// True when the server reads each value from its text (by the input function of its column's
-// type, as COPY reads it) exactly as the INSERT statement would read the literal: a bare number
-// only into a numeric column, TRUE/FALSE only into a boolean one, one value for each of the ADO
-// types of the columns given.
-bool readsAsStatementValues(const SqlValueList& values, const QVector<int>& columnTypes);
-
 class StatementGather;
 class TableTextBatch
 {
