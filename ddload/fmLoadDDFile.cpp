@@ -95,15 +95,16 @@ void guardedStatement(Connection& cnn, const QString& sql)
 }
 
 // The deletes of a day clearing in one database, in order, whose failures are ignored: each
-// statement, and the shape it is made from, its values numbered ($1 the store-day's first
-// instant, $2 the next day's, $3 the store), so that a connection plans each shape once.
+// statement, and the shape a PostgreSQL connection prepares for it, its values numbered ($1 the
+// store-day's first instant, $2 the next day's, $3 the store), so that the connection plans each
+// shape once. A prepared shape may say the same delete in a form of its own (`prepared`).
 struct ClearingDeletes
 {
     QStringList statements, shapes;
     QStringList values; // the texts of $1, $2, $3
-    void add(const QString& shape)
+    void add(const QString& shape, const QString& prepared = QString())
     {
-        shapes << shape;
+        shapes << (prepared.isEmpty() ? shape : prepared);
         statements << filled(shape);
     }
     // The shape with its values put in.
@@ -216,16 +217,19 @@ QString deletesRequest(Connection& cnn, const ClearingDeletes& d, QVector<std::p
                         (k + 1 == used.size() ? QStringLiteral(")") : QString());
         executes += QStringLiteral("; ");
     }
-    // Each execution is planned for its own day's values, from the tables as they are then: a
-    // plan for any values, which the server settles on after a few executions, is made from the
-    // statistics of that moment, and one made while the tables were small or looked empty (a
-    // connection that clears days while they grow, or after they were emptied and analysed)
-    // goes on reading them whole, by themselves or in the order of an index that does not find
-    // the day, however they grow.
+    // Each shape is planned once for any values and that plan kept (planning every delete for
+    // each day's own values cost more than most of them take to run). A plan kept is made from
+    // the statistics of its moment, perhaps while the tables were small or looked empty, so the
+    // shapes leave it one way to each row, whatever the statistics: with whole-table reads ruled
+    // out and no join to plan (the shapes of storeDayDeletes), each table is reached over an
+    // index of the values the delete compares, and the day's rows are found so however the
+    // tables grow.
     return QStringLiteral("SAVEPOINT ") + kStepSavepoint + QStringLiteral("; ") + script +
-           QStringLiteral("SET LOCAL plan_cache_mode = force_custom_plan; ") + executes +
-           QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT; RELEASE SAVEPOINT ") + kStepSavepoint +
-           QStringLiteral("; ");
+           QStringLiteral("SET LOCAL plan_cache_mode = force_generic_plan; SET LOCAL enable_seqscan = off; ") +
+           executes +
+           QStringLiteral("SET LOCAL plan_cache_mode TO DEFAULT; SET LOCAL enable_seqscan TO DEFAULT; "
+                          "RELEASE SAVEPOINT ") +
+           kStepSavepoint + QStringLiteral("; ");
 }
 
 // The outcome of a request: the shapes it prepared are known from now on; a failed prepared
@@ -952,10 +956,16 @@ ClearingDeletes storeDayDeletes(bool hq, const QString& store, const QDateTime& 
         // recordsOf(store, day), with the values numbered
         const QString mine =
             QStringLiteral(" FROM ") + kDDLoadRowTable + QStringLiteral(" WHERE StoreID = $3 AND OPDate = $1");
+        // Prepared, the records' row numbers are read first and each row then found by its key:
+        // a join of the two tables could be planned to read the table whole.
         for (const DDTxnTable& t : ddTxnTables())
-            if (present(t.name) && recorded.contains(t.name, Qt::CaseInsensitive))
-                out.add(QStringLiteral("DELETE FROM ") + t.name + QStringLiteral(" WHERE RNo IN (SELECT RowNo") +
-                        mine + QStringLiteral(" AND TableName = ") + QuotStr(t.name) + QStringLiteral(")"));
+            if (present(t.name) && recorded.contains(t.name, Qt::CaseInsensitive)) {
+                const QString rows =
+                    QStringLiteral("SELECT RowNo") + mine + QStringLiteral(" AND TableName = ") + QuotStr(t.name);
+                const QString from = QStringLiteral("DELETE FROM ") + t.name;
+                out.add(from + QStringLiteral(" WHERE RNo IN (") + rows + QStringLiteral(")"),
+                        from + QStringLiteral(" WHERE RNo = ANY (ARRAY(") + rows + QStringLiteral("))"));
+            }
         out.add(QStringLiteral("DELETE") + mine);
     }
     for (const DDTxnTable& t : ddTxnTables()) {
@@ -966,12 +976,16 @@ ClearingDeletes storeDayDeletes(bool hq, const QString& store, const QDateTime& 
         if (hq || t.storeInBoth)
             sql += QStringLiteral(" AND ") + t.storeColumn + QStringLiteral(" = $3");
         // Each row of the day is looked up in the records by the index on (TableName, RowNo): the
-        // records of a year of store-days are never read whole.
-        if (ledger)
-            sql += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kDDLoadRowTable +
-                   QStringLiteral(" r WHERE r.TableName = ") + QuotStr(t.name) +
-                   QStringLiteral(" AND r.RowNo = ") + t.name + QStringLiteral(".RNo)");
-        out.add(sql);
+        // records of a year of store-days are never read whole. Prepared, the look-up stays one
+        // for each row (OFFSET 0 keeps the server from turning it into a join).
+        if (!ledger) {
+            out.add(sql);
+            continue;
+        }
+        const QString records = QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ") + kDDLoadRowTable +
+                                QStringLiteral(" r WHERE r.TableName = ") + QuotStr(t.name) +
+                                QStringLiteral(" AND r.RowNo = ") + t.name + QStringLiteral(".RNo");
+        out.add(sql + records + QStringLiteral(")"), sql + records + QStringLiteral(" OFFSET 0)"));
     }
     return out;
 }

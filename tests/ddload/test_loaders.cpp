@@ -964,12 +964,12 @@ TEST_P(DDLoad, ClearingStillClearsWhenTheServerForgetsItsPlannedDeletes)
     const QStringList once = cleared();
     load();
     EXPECT_EQ(cleared(), once);
-    // The deletes are planned for each day's values, whatever plan for any values the server
-    // would settle on (here it always does): one made while whole-table reads looked cheap (the
-    // cost of reading over an index set far up meanwhile), or while the tables were empty and
-    // analysed so, reads each table whole, by itself or in the order of its key, however it
-    // grows. Once the tables have grown, the clearing still finds the day's rows over their
-    // indexes (no table read whole), and the setting is the connection's own again after it.
+    // The plans kept for the deletes are made while whole-table reads look cheap (the cost of
+    // reading over an index set far up meanwhile) and while the tables are empty and analysed
+    // so; a plan that joins the records to the table, or reads the table by itself, would go on
+    // reading it whole however it grows. Once the tables have grown, the clearing still finds the
+    // day's rows over their indexes (no table read whole), and the settings are the connection's
+    // own again after it.
     const QStringList grown = {QStringLiteral("OCHECK"), QStringLiteral("M_CHECK"), QStringLiteral("MATRPT")};
     for (const ConnectionPtr& c : {hq, st}) {
         for (const QString& t : grown) {
