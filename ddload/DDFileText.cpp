@@ -14,12 +14,34 @@
 
 namespace zel {
 
-SqlValueList splitDDValueLine(const QString& line, HashRule rule)
+namespace {
+
+// The value of one field of a value line (its number n, 1-based, names it in the error).
+SqlValue ddFieldValue(QStringView f, HashRule rule, int n)
 {
     static const QString null = QStringLiteral("NULL");
+    SqlValue v;
+    if (f.isEmpty()) {
+        v.text = null;
+    } else if (f.startsWith(QLatin1Char('#')) &&
+               (rule == HashRule::FirstChar || (f.size() > 1 && f.endsWith(QLatin1Char('#'))))) {
+        v.text = f.toString().replace(QLatin1Char('#'), QLatin1Char('\''));
+    } else {
+        v.text = f.toString();
+    }
+    v.kind = sqlLiteralKind(v.text);
+    if (v.kind == SqlLiteralKind::Invalid)
+        throw Error(QStringLiteral("Field %1 is no SQL literal: %2").arg(n).arg(f.left(60)));
+    return v;
+}
+
+SqlValueList splitValueLine(const QString& line, HashRule rule, DDValueLineMemo* memo)
+{
     SqlValueList values;
-    values.reserve(line.count(QLatin1Char(',')) + 1);
+    const bool again = memo && memo->rule == rule;
+    values.reserve(again && !memo->values.isEmpty() ? memo->values.size() : line.count(QLatin1Char(',')) + 1);
     const QStringView all(line);
+    const QStringView before(memo ? memo->line : QString());
     int n = 0;
     qsizetype from = 0;
     for (;;) {
@@ -27,25 +49,50 @@ SqlValueList splitDDValueLine(const QString& line, HashRule rule)
         if (to < 0)
             to = all.size();
         const QStringView f = all.mid(from, to - from);
-        ++n;
-        SqlValue v;
-        if (f.isEmpty()) {
-            v.text = null;
-        } else if (f.startsWith(QLatin1Char('#')) &&
-                   (rule == HashRule::FirstChar || (f.size() > 1 && f.endsWith(QLatin1Char('#'))))) {
-            v.text = f.toString().replace(QLatin1Char('#'), QLatin1Char('\''));
-        } else {
-            v.text = f.toString();
+        if (again && n < memo->values.size() && before.mid(memo->from[n], memo->size[n]) == f)
+            values.append(memo->values[n]);
+        else
+            values.append(ddFieldValue(f, rule, n + 1));
+        if (memo) {
+            if (n < memo->from.size()) {
+                memo->from[n] = from;
+                memo->size[n] = f.size();
+            } else {
+                memo->from.append(from);
+                memo->size.append(f.size());
+            }
         }
-        v.kind = sqlLiteralKind(v.text);
-        if (v.kind == SqlLiteralKind::Invalid)
-            throw Error(QStringLiteral("Field %1 is no SQL literal: %2").arg(n).arg(f.left(60)));
-        values.append(std::move(v));
+        ++n;
         if (to >= all.size())
             break;
         from = to + 1;
     }
+    if (memo) {
+        memo->from.resize(n);
+        memo->size.resize(n);
+        memo->line = line;
+        memo->rule = rule;
+        memo->values = values;
+    }
     return values;
+}
+
+} // namespace
+
+SqlValueList splitDDValueLine(const QString& line, HashRule rule)
+{
+    return splitValueLine(line, rule, nullptr);
+}
+
+SqlValueList splitDDValueLine(const QString& line, HashRule rule, DDValueLineMemo& memo)
+{
+    try {
+        return splitValueLine(line, rule, &memo);
+    } catch (...) {
+        // A line that failed leaves nothing to take again.
+        memo = DDValueLineMemo();
+        throw;
+    }
 }
 
 bool isDDPlainName(QStringView name)

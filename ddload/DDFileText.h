@@ -25,6 +25,21 @@ enum class HashRule {
 // literal. Throws zel::Error naming the field (1-based) that is none.
 SqlValueList splitDDValueLine(const QString& line, HashRule rule);
 
+// The fields of the last line split with it, so that the next line's fields that repeat them
+// (the store, the day, a bill's number on each of its items) take the same values again
+// instead of being made anew.
+struct DDValueLineMemo
+{
+    QString line;
+    HashRule rule = HashRule::FirstChar;
+    QVector<qsizetype> from, size; // each field's place in `line`
+    SqlValueList values;
+};
+
+// splitDDValueLine, taking the values of fields that equal those of the memo's line at the
+// same place from it; the memo then holds this line.
+SqlValueList splitDDValueLine(const QString& line, HashRule rule, DDValueLineMemo& memo);
+
 // A name of letters (of any script), digits and "_".
 bool isDDPlainName(QStringView name);
 

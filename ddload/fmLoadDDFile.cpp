@@ -1672,7 +1672,7 @@ struct fmLoadDDFile::StoreDayLoad
                 std::rethrow_exception(split->failure);
             values = std::move(split->values);
         } else {
-            values = splitDDValueLine(line, HashRule::FirstChar);
+            values = splitDDValueLine(line, HashRule::FirstChar, lastSplit);
         }
         if (isTKI) {
             if (toHq)
@@ -2214,6 +2214,8 @@ struct fmLoadDDFile::StoreDayLoad
     bool aheadAtEnd = false;
     // The values of the line that nextLine() gave last, when it was split ahead.
     std::optional<AheadLine> given;
+    // The value line split last, whose repeated fields the next one takes again.
+    DDValueLineMemo lastSplit;
 
     // Reads and splits the file's first lines while both connections are busy with the day
     // clearing (up to kAheadLines, or until both servers have answered): the client's work on
@@ -2250,7 +2252,7 @@ struct fmLoadDDFile::StoreDayLoad
                     if (!a.line.isEmpty() && !a.line.contains(QChar::ReplacementCharacter)) {
                         a.value = true;
                         try {
-                            a.values = splitDDValueLine(a.line, HashRule::FirstChar);
+                            a.values = splitDDValueLine(a.line, HashRule::FirstChar, lastSplit);
                         } catch (...) {
                             a.failure = std::current_exception();
                         }

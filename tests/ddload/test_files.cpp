@@ -1,4 +1,5 @@
 // Listing, claiming and filing of the stores' daily files in the exchange folder.
+#include "ddload/DDFileText.h"
 #include "ddload/fmLoadDDFile.h"
 #include "foundation/Globals.h"
 #include "foundation/basBase.h"
@@ -216,3 +217,52 @@ TEST_F(DDFiles, FilingAfterLoadAndAfterFailure)
 }
 
 } // namespace
+
+// A value line split after another takes the values of the fields it repeats from it: every
+// line still splits exactly as on its own, whatever the lines before (fields moved, a "#" field
+// under either rule, a line that fails, a line of other fields).
+TEST(DDValueLines, RepeatedFieldsSplitAsOnTheirOwn)
+{
+    struct Line
+    {
+        const char* text;
+        HashRule rule;
+    };
+    const Line lines[] = {
+        {"'001',#2024/03/01#,'C1',1,NULL", HashRule::FirstChar},
+        {"'001',#2024/03/01#,'C1',2,", HashRule::FirstChar},
+        {"'001',#2024/03/01#,'C2',2,'x'", HashRule::FirstChar},
+        {"#2024/03/01#,'001','C2',2", HashRule::FirstChar},     // fields moved, fewer of them
+        {"#2024/03/01#,'001','C2',2", HashRule::BothEnds},      // the same text under the other rule
+        {"#abc','001','C2',2", HashRule::FirstChar},            // a "#" that only one rule turns
+        {"#abc','001','C2',2", HashRule::BothEnds},
+        {"'001',#2024/03/01#,bad value,2", HashRule::FirstChar}, // fails at its third field
+        {"'001',#2024/03/01#,'C1',2,'x'", HashRule::FirstChar},
+        {"'001',#2024/03/01#,'C1',2,'x',,'extra'", HashRule::FirstChar},
+        {"'001'", HashRule::FirstChar},
+        {"'001',#2024/03/01#,'C1',2,'x'", HashRule::FirstChar},
+    };
+    DDValueLineMemo memo;
+    for (const Line& l : lines) {
+        const QString line = QString::fromLatin1(l.text);
+        SCOPED_TRACE(l.text);
+        SqlValueList alone, after;
+        QString aloneError, afterError;
+        try {
+            alone = splitDDValueLine(line, l.rule);
+        } catch (const std::exception& e) {
+            aloneError = QString::fromUtf8(e.what());
+        }
+        try {
+            after = splitDDValueLine(line, l.rule, memo);
+        } catch (const std::exception& e) {
+            afterError = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(afterError, aloneError);
+        ASSERT_EQ(after.size(), alone.size());
+        for (qsizetype i = 0; i < alone.size(); ++i) {
+            EXPECT_EQ(after[i].text, alone[i].text) << i;
+            EXPECT_EQ(after[i].kind, alone[i].kind) << i;
+        }
+    }
+}
