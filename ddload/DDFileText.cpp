@@ -49,8 +49,9 @@ SqlValueList splitValueLine(const QString& line, HashRule rule, DDValueLineMemo*
         if (to < 0)
             to = all.size();
         const QStringView f = all.mid(from, to - from);
-        if (again && n < memo->values.size() && before.mid(memo->from[n], memo->size[n]) == f)
-            values.append(memo->values[n]);
+        // (read through at(): the memo's list is shared with the values given out last)
+        if (again && n < memo->values.size() && before.mid(memo->from.at(n), memo->size.at(n)) == f)
+            values.append(memo->values.at(n));
         else
             values.append(ddFieldValue(f, rule, n + 1));
         if (memo) {
