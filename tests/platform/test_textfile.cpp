@@ -6,6 +6,7 @@
 #include "platform/WinPath.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -193,6 +194,32 @@ TEST_F(TextFileTest, PathsAreFoundWithoutRegardToLetterCase)
     EXPECT_TRUE(once == root + QStringLiteral("Store/TWICE.txt") || once == root + QStringLiteral("Store/Twice.txt"));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(resolvePath(root + QStringLiteral("STORE/twice.txt")), once);
+}
+
+// A folder looked into again and again (the exchange folder at every claim) gives the entries
+// that other programs make, rename and remove at once, also when the folder itself is removed
+// and made again under its path.
+TEST_F(TextFileTest, ChangesOfAFolderLookedIntoOftenAreFoundAtOnce)
+{
+    const QString root = dir.path() + QStringLiteral("/In/");
+    QDir(dir.path()).mkpath(QStringLiteral("In"));
+    writeBytes(QStringLiteral("In/A.txt"), "a");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(resolvePath(root + QStringLiteral("a.TXT")), root + QStringLiteral("A.txt"));
+    const auto elsewhere = [&](const QString& script) {
+        ASSERT_EQ(QProcess::execute(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}), 0);
+    };
+    elsewhere(QStringLiteral("cd '%1' && mv A.txt B.TXT && : > c.TXT").arg(root));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("a.txt")), root + QStringLiteral("a.txt"));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("b.txt")), root + QStringLiteral("B.TXT"));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("C.txt")), root + QStringLiteral("c.TXT"));
+    elsewhere(QStringLiteral("cd '%1' && : > e.txt && : > E.txt && rm c.TXT").arg(root));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("e.TXT")), root + QStringLiteral("E.txt"));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("C.txt")), root + QStringLiteral("C.txt"));
+    elsewhere(QStringLiteral("cd '%1' && rm -r In && mkdir In && : > In/D.txt").arg(dir.path()));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("d.TXT")), root + QStringLiteral("D.txt"));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("b.txt")), root + QStringLiteral("b.txt"));
+    EXPECT_EQ(resolvePath(root + QStringLiteral("e.TXT")), root + QStringLiteral("e.TXT"));
 }
 
 TEST_F(TextFileTest, WindowsFormPathsReachTheMappedDrive)
