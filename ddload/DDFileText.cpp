@@ -41,7 +41,6 @@ SqlValueList splitValueLine(const QString& line, HashRule rule, DDValueLineMemo*
     const bool again = memo && memo->rule == rule;
     values.reserve(again && !memo->values.isEmpty() ? memo->values.size() : line.count(QLatin1Char(',')) + 1);
     const QStringView all(line);
-    const QStringView before(memo ? memo->line : QString());
     int n = 0;
     qsizetype from = 0;
     for (;;) {
@@ -50,18 +49,16 @@ SqlValueList splitValueLine(const QString& line, HashRule rule, DDValueLineMemo*
             to = all.size();
         const QStringView f = all.mid(from, to - from);
         // (read through at(): the memo's list is shared with the values given out last)
-        if (again && n < memo->values.size() && before.mid(memo->from.at(n), memo->size.at(n)) == f)
+        if (again && n < memo->values.size() && memo->fields.at(n) == f)
             values.append(memo->values.at(n));
         else
             values.append(ddFieldValue(f, rule, n + 1));
         if (memo) {
-            if (n < memo->from.size()) {
-                memo->from[n] = from;
-                memo->size[n] = f.size();
-            } else {
-                memo->from.append(from);
-                memo->size.append(f.size());
-            }
+            // The field of the line before at this place has been compared: this one takes it.
+            if (n < memo->fields.size())
+                memo->fields[n] = f;
+            else
+                memo->fields.append(f);
         }
         ++n;
         if (to >= all.size())
@@ -69,8 +66,8 @@ SqlValueList splitValueLine(const QString& line, HashRule rule, DDValueLineMemo*
         from = to + 1;
     }
     if (memo) {
-        memo->from.resize(n);
-        memo->size.resize(n);
+        // The fields now view `line`, which the memo holds from here on.
+        memo->fields.resize(n);
         memo->line = line;
         memo->rule = rule;
         memo->values = values;

@@ -32,7 +32,7 @@ struct DDValueLineMemo
 {
     QString line;
     HashRule rule = HashRule::FirstChar;
-    QVector<qsizetype> from, size; // each field's place in `line`
+    QVector<QStringView> fields; // each field's text, in `line`
     SqlValueList values;
 };
 

@@ -134,7 +134,8 @@ private:
             for (auto f = m_folders.begin(); f != m_folders.end(); ++f)
                 if (f->lastUse < oldest->lastUse)
                     oldest = f;
-            drop(oldest.key());
+            const Key least = oldest.key();
+            drop(least);
         }
         // Watched before it is read: a change while it is read is reported too (each change
         // applies once more to what the reading found, which it leaves as it is).
